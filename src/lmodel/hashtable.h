@@ -1,0 +1,22 @@
+// Open-addressing hash table of pointers under non-negative int keys: linear probing, doubling
+// when half full. The table does not own its values.
+#pragma once
+
+#include <cstdint>
+
+struct hash_slot {
+    int32_t key;  // 0 in an empty slot
+    void *value;  // null in an empty slot
+};
+
+struct hashtable {
+    int32_t size;   // number of slots
+    int32_t count;  // occupied slots
+    hash_slot *slots;
+};
+
+hashtable *hashtable_create(int size);
+void hashtable_add(hashtable *table, void *value, int key);
+void *hashtable_get(hashtable *table, int key);
+void hashtable_double(hashtable *table);
+void hashtable_destroy(hashtable *table);  // releases the slots and the record, not the values

@@ -1,0 +1,33 @@
+// Platform services: window, back buffer, fonts, shadowed text, drawing, mouse, Escape key,
+// tick timer and samples. Colours are red, green, blue in 0..255; positions are window pixels.
+// Implemented over Allegro 4 in sysutils.cpp (hexplatform); tests link a recording double.
+#pragma once
+
+struct SAMPLE;
+
+// Opens the 800 x 600 window and everything else; writes the window size. Exits with status -1
+// when sound or the graphics mode cannot be set up.
+void sys_init(int *w, int *h);
+int sys_aborted(void);  // non-zero while Escape is held down
+int sys_mouse_x(void);
+int sys_mouse_y(void);
+
+void sys_clear_to_color(int r, int g, int b);
+void sys_circlefill(int x, int y, int radius, int r, int g, int b);
+void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b);
+void sys_polygon(int n, int *points, int r, int g, int b);
+// Large font, centred on x; the text's top edge lies 12 pixels above y, its shadow 4 px
+// right and 4 px down.
+void sys_shadowtext(const char *text, int x, int y, int r, int g, int b);
+// Built-in font, starting at x; same shadow rule.
+void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b);
+void sys_swap_buffers(void);
+
+SAMPLE *sys_cache_sample(const char *filename);  // null when the file cannot be loaded
+int sys_sample_len(SAMPLE *sample);              // length in sample frames
+void *sys_sample_buffer(SAMPLE *sample);
+void sys_play_sample(SAMPLE *sample, double volume, double pan);
+
+void sys_rest(int ms);
+void sys_update_timer(void);  // installs sys_timer every 10 ms
+void sys_timer(void);         // adds 1 to update_now and nothing else

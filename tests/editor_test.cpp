@@ -1,0 +1,93 @@
+#include "core/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One edit operation: a string to append, "_" for a space, "<" for a backspace.
+struct edit_case {
+    const char *name;
+    std::string start_sentence;  // written with spaces and words before the operations
+    std::vector<std::string> operations;
+    std::string word, sentence;
+};
+
+void apply(const std::string &op) {
+    if (op == "_")
+        edit_space();
+    else if (op == "<")
+        edit_backspace();
+    else
+        edit_add_string(op.c_str());
+}
+
+// Builds a sentence by committing its words, so tests start from states the program can reach.
+void build_sentence(const std::string &sentence) {
+    std::string word;
+    for (char c : sentence) {
+        if (c == ' ') {
+            if (!word.empty()) {
+                edit_add_string(word.c_str());
+                edit_space();
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    edit_add_string(word.c_str());
+}
+
+TEST(EditBuffers, Cases) {
+    const edit_case cases[] = {
+        {"empty at start", "", {}, "", ""},
+        {"space commits the word", "", {"H", "I", "_"}, "", " HI "},
+        {"empty word after a word", " HI ", {"_"}, "", " HI  "},
+        {"empty word, empty sentence", "", {"_"}, "", "  "},
+        {"backspace in a word", "", {"AB", "<"}, "A", ""},
+        {"backspace of one letter steps back", " HI ", {"A", "<"}, "HI", ""},
+        {"backspace into the last word", " HELLO WORLD ", {"<"}, "WORLD", " HELLO"},
+        {"and the space again", " HELLO WORLD ", {"<", "_"}, "", " HELLO WORLD "},
+        {"backspace with nothing", "", {"<"}, "", ""},
+        {"one letter, empty sentence", "", {"A", "<"}, "", ""},
+    };
+    for (const edit_case &c : cases) {
+        edit_init();
+        build_sentence(c.start_sentence);
+        ASSERT_EQ(edit_get_sentence_buf(), c.start_sentence) << c.name;
+        for (const std::string &op : c.operations)
+            apply(op);
+        EXPECT_EQ(edit_get_word_buf(), c.word) << c.name;
+        EXPECT_EQ(edit_get_sentence_buf(), c.sentence) << c.name;
+        EXPECT_EQ(word_ptr, (int)c.word.size()) << c.name;
+    }
+}
+
+TEST(EditBuffers, OverflowIsRefusedAndBuffersKept) {
+    edit_init();
+    std::string long_word(127, 'A');
+    edit_add_string(long_word.c_str());
+    EXPECT_EQ(word_ptr, 127);
+    edit_add_string("B");  // the 128th character does not fit
+    EXPECT_EQ(edit_get_word_buf(), long_word);
+
+    // Commit words until the next one no longer fits: the refused commit changes nothing.
+    edit_init();
+    std::string word(99, 'W');
+    std::string before;
+    for (int i = 0; i < 20; i++) {
+        before = edit_get_sentence_buf();
+        edit_add_string(word.c_str());
+        edit_space();
+        if (before == edit_get_sentence_buf())
+            break;
+    }
+    EXPECT_EQ(before, edit_get_sentence_buf());
+    EXPECT_EQ(edit_get_word_buf(), word);
+    EXPECT_EQ(before.size(), 1u + 10 * 100);  // " " + ten words with their spaces
+}
+
+} // namespace

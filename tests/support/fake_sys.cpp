@@ -1,0 +1,85 @@
+#include "fake_sys.h"
+
+#include "core/state.h"
+#include "platform/sysutils.h"
+
+#include <cstring>
+#include <map>
+
+struct SAMPLE {
+    int len;
+    std::vector<unsigned short> data;
+};
+
+std::vector<draw_call> fake_sys_calls;
+int fake_mouse_x = 400, fake_mouse_y = 300;
+int fake_escape_down = 0;
+bool fake_sys_recording = true;
+
+static std::map<std::string, SAMPLE> samples;
+
+static void record(draw_call call) {
+    if (fake_sys_recording)
+        fake_sys_calls.push_back(std::move(call));
+}
+
+void fake_sys_reset(void) {
+    fake_sys_calls.clear();
+    fake_mouse_x = 400;
+    fake_mouse_y = 300;
+    fake_escape_down = 0;
+    fake_sys_recording = true;
+}
+
+void fake_sys_add_sample(const char *name, int frames) {
+    SAMPLE &sample = samples[name];
+    sample.len = frames;
+    sample.data.assign(frames + 4, 0x8000);
+}
+
+std::vector<draw_call> fake_sys_calls_of(draw_kind kind) {
+    std::vector<draw_call> out;
+    for (const draw_call &call : fake_sys_calls)
+        if (call.kind == kind)
+            out.push_back(call);
+    return out;
+}
+
+void sys_init(int *w, int *h) {
+    *w = 800;
+    *h = 600;
+}
+int sys_aborted(void) { return fake_escape_down; }
+int sys_mouse_x(void) { return fake_mouse_x; }
+int sys_mouse_y(void) { return fake_mouse_y; }
+
+void sys_clear_to_color(int r, int g, int b) {
+    record({draw_kind::clear, 0, 0, 0, 0, r, g, b, {}});
+}
+void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
+    record({draw_kind::circle, x, y, radius, 0, r, g, b, {}});
+}
+void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
+    record({draw_kind::line, x1, y1, x2, y2, r, g, b, {}});
+}
+void sys_polygon(int n, int *points, int r, int g, int b) {
+    record({draw_kind::polygon, n, n > 0 ? points[0] : 0, 0, 0, r, g, b, {}});
+}
+void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
+    record({draw_kind::text, x, y, 0, 0, r, g, b, text});
+}
+void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
+    record({draw_kind::text_small, x, y, 0, 0, r, g, b, text});
+}
+void sys_swap_buffers(void) { record({draw_kind::swap, 0, 0, 0, 0, 0, 0, 0, {}}); }
+
+SAMPLE *sys_cache_sample(const char *filename) {
+    auto found = samples.find(filename);
+    return found == samples.end() ? nullptr : &found->second;
+}
+int sys_sample_len(SAMPLE *sample) { return sample->len; }
+void *sys_sample_buffer(SAMPLE *sample) { return sample->data.data(); }
+void sys_play_sample(SAMPLE *, double, double) {}
+void sys_rest(int) {}
+void sys_update_timer(void) {}
+void sys_timer(void) { update_now.fetch_add(1); }
