@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-static double weigh_half_clicks(grain_source *source) { return weigh_by_click_prob(source, 0.5); }
+static double weigh_half_clicks(grain_source *source) {
+    return weigh_by_click_prob(source, 0.5);
+}
 
 static void BM_fill_one_second(benchmark::State &state) {
     const int frames = 5512;
@@ -33,8 +35,8 @@ static void BM_fill_one_second(benchmark::State &state) {
         benchmark::DoNotOptimize(second.data());
         benchmark::ClobberMemory();
     }
-    state.counters["audio_x"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["audio_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_fill_one_second)->Arg(10)->Arg(400)->Unit(benchmark::kMicrosecond);
 

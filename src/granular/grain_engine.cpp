@@ -42,7 +42,9 @@ void set_format(int rate, int bits, int channels) {
 void register_distribution_function(grain_distribution_function function) {
     distribution_function = function;
 }
-void register_time_function(grain_time_function function) { time_function = function; }
+void register_time_function(grain_time_function function) {
+    time_function = function;
+}
 
 void set_grain_length(int frames) {
     grain_length = frames;
@@ -66,8 +68,12 @@ void set_max_grains(int n) {
         create_grains();
 }
 
-void set_normalize(int on) { normalize = on; }
-void set_amplitude_modulation(int on) { modulation = on; }
+void set_normalize(int on) {
+    normalize = on;
+}
+void set_amplitude_modulation(int on) {
+    modulation = on;
+}
 
 void set_buffer_length(int bytes) {
     buffer_length = bytes;

@@ -65,7 +65,8 @@ typedef uint32_t uints_x8 __attribute__((vector_size(32)));
 #endif
 
 // sum[i] += gained(units[i] - 0x8000, gain[i], amplitude) for i in 0 .. n - 1.
-MIX_RUN_TARGETS static void mix_run(int *sum, const uint16_t *units, const int *gain, int amplitude, int n) {
+MIX_RUN_TARGETS static void mix_run(int *sum, const uint16_t *units, const int *gain, int amplitude,
+                                    int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         units_x8 u;

@@ -26,11 +26,21 @@ grain_source *create_uniform_source(int id, void *wave_data, int length) {
     return create_source(id, wave_data, length, pdf_uniform, 1.0, 0.0);
 }
 
-void set_probability(grain_source *source, double p) { source->probability = p; }
-double get_probability(grain_source *source) { return source->probability; }
-int get_id(grain_source *source) { return source->id; }
-void *get_wave_ptr(grain_source *source) { return source->wave_data; }
-int get_source_length(grain_source *source) { return source->length; }
+void set_probability(grain_source *source, double p) {
+    source->probability = p;
+}
+double get_probability(grain_source *source) {
+    return source->probability;
+}
+int get_id(grain_source *source) {
+    return source->id;
+}
+void *get_wave_ptr(grain_source *source) {
+    return source->wave_data;
+}
+int get_source_length(grain_source *source) {
+    return source->length;
+}
 
 void set_distribution(grain_source *source, int centre, int width, int type) {
     source->position_type = type;
@@ -72,8 +82,12 @@ void set_extended_properties(grain_source *source, int type, void *properties) {
     source->extended_type = type;
     source->extended_properties = properties;
 }
-int get_extended_type(grain_source *source) { return source->extended_type; }
-void *get_extended_properties(grain_source *source) { return source->extended_properties; }
+int get_extended_type(grain_source *source) {
+    return source->extended_type;
+}
+void *get_extended_properties(grain_source *source) {
+    return source->extended_properties;
+}
 
 void draw_grain(grain_source *source, grain *grain, int margin) {
     grain->amplitude = static_cast<int>(source->probability * 256);

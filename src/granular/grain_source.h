@@ -5,23 +5,23 @@
 #include "granular/pdf.h"
 
 struct grain_source {
-    int id;              // chosen by the creator; distribution functions tell sources apart by it
-    double probability;  // selection weight; also the grains' gain under amplitude modulation
+    int id;             // chosen by the creator; distribution functions tell sources apart by it
+    double probability; // selection weight; also the grains' gain under amplitude modulation
     // Read by the mixers as 32-bit words: two unsigned 16-bit samples (0x8000 silence, the
     // earlier one in the low half) or four unsigned 8-bit samples (0x80 silence).
     void *wave_data;
-    int length;  // as given at creation; each operation states its unit
-    pdf *pitch_pdf;     // playback speed, 1.0 the wave's own
-    pdf *position_pdf;  // start position, in units of length
-    pdf *pan_pdf;       // pan; a grain's pan is the draw times 128
+    int length;        // as given at creation; each operation states its unit
+    pdf *pitch_pdf;    // playback speed, 1.0 the wave's own
+    pdf *position_pdf; // start position, in units of length
+    pdf *pan_pdf;      // pan; a grain's pan is the draw times 128
     // Parameters of the last position setting; only position_pdf and position_type are used later.
-    double norm_width;   // fraction of length
-    double norm_centre;  // fraction of length
-    int centre;          // units of length
-    int width;           // units of length
-    int position_type;   // shape code of position_pdf
-    void *extended_properties;  // the caller's; the engine never reads it
-    int extended_type;          // the caller's; the engine never reads it
+    double norm_width;         // fraction of length
+    double norm_centre;        // fraction of length
+    int centre;                // units of length
+    int width;                 // units of length
+    int position_type;         // shape code of position_pdf
+    void *extended_properties; // the caller's; the engine never reads it
+    int extended_type;         // the caller's; the engine never reads it
 };
 
 // One grain slot of the engine.
@@ -30,10 +30,10 @@ struct grain {
     // 0 marks a free slot.
     int offset;
     grain_source *source;
-    int elapsed;    // frames produced so far; the grain's index into the envelope
-    int step;       // playback speed, 16.16 fixed point, at least 1024 (1/64 of the wave's speed)
-    int pan;        // pan draw times 128, never negative
-    int amplitude;  // gain, 256 = unity
+    int elapsed;   // frames produced so far; the grain's index into the envelope
+    int step;      // playback speed, 16.16 fixed point, at least 1024 (1/64 of the wave's speed)
+    int pan;       // pan draw times 128, never negative
+    int amplitude; // gain, 256 = unity
 };
 
 // Creation. length must not be 0 (it divides). The position is set as by
@@ -52,10 +52,10 @@ int get_source_length(grain_source *source);
 
 // Position distribution. The stored centre is reduced by truncating remainder (the sign follows
 // the dividend).
-void set_distribution(grain_source *source, int centre, int width, int type);  // units of length
-void set_position(grain_source *source, int centre, int width);  // keeps position_type
+void set_distribution(grain_source *source, int centre, int width, int type); // units of length
+void set_position(grain_source *source, int centre, int width);               // keeps position_type
 void set_distribution_normalized(grain_source *source, double centre_norm, double width_norm,
-                                 int type);  // fractions of length
+                                 int type); // fractions of length
 // Both values in units of length, truncated (not scaled); keeps position_type.
 void set_position_normalized(grain_source *source, double centre, double width);
 

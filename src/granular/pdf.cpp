@@ -39,7 +39,9 @@ void set_pdf(pdf *pdf_data, int n, int *types, double *centres, double *widths) 
     pdf_data->widths = widths;
 }
 
-static double unit_uniform(void) { return random_integer() / 32767.0; }
+static double unit_uniform(void) {
+    return random_integer() / 32767.0;
+}
 
 double rand_gaussian(void) {
     if (precomputed_next) {

@@ -5,21 +5,21 @@
 // Shape codes of a component. A unit draw v is scaled by the width and shifted by the centre;
 // u = random_integer() / 32767.0 reaches both 0.0 and 1.0. Codes outside 0..6 draw as pdf_uniform.
 enum {
-    pdf_uniform = 0,          // v = u - 0.5
-    pdf_uniform_upper = 1,    // v = |u - 0.5|
-    pdf_uniform_lower = 2,    // v = -|u - 0.5|
-    pdf_gaussian = 3,         // v = z, z standard normal; width is the standard deviation
-    pdf_gaussian_upper = 4,   // v = |z|
-    pdf_gaussian_lower = 5,   // v = -|z|
-    pdf_fixed = 6             // the draw is the centre itself; consumes no random number
+    pdf_uniform = 0,        // v = u - 0.5
+    pdf_uniform_upper = 1,  // v = |u - 0.5|
+    pdf_uniform_lower = 2,  // v = -|u - 0.5|
+    pdf_gaussian = 3,       // v = z, z standard normal; width is the standard deviation
+    pdf_gaussian_upper = 4, // v = |z|
+    pdf_gaussian_lower = 5, // v = -|z|
+    pdf_fixed = 6           // the draw is the centre itself; consumes no random number
 };
 
 struct pdf {
     int *types;
     double *widths;
     double *centres;
-    int n_components;    // components in use; a draw needs exactly one
-    int max_components;  // entries of the arrays the record was created with
+    int n_components;   // components in use; a draw needs exactly one
+    int max_components; // entries of the arrays the record was created with
 };
 
 // The gaussian generator's state, shared by rand_gaussian and the gaussian shapes: normal values

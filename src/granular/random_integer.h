@@ -5,4 +5,6 @@
 
 #include <cstdlib>
 
-inline int random_integer(void) { return std::rand() & 0x7FFF; }
+inline int random_integer(void) {
+    return std::rand() & 0x7FFF;
+}

@@ -49,7 +49,9 @@ void play_grain_audio(int len, int freq, int bits, int channels) {
     std::free(staging);
 }
 
-int sys_sound_usable(void) { return digi_driver != nullptr && digi_card != DIGI_NONE; }
+int sys_sound_usable(void) {
+    return digi_driver != nullptr && digi_card != DIGI_NONE;
+}
 
 void *sys_load_sample(const char *filename, int *len) {
     SAMPLE *sample = load_sample(filename);
@@ -91,7 +93,15 @@ void sys_exit(void) {
     std::exit(0);
 }
 
-void sys_sleep(int ms) { rest(ms); }
-int sys_mouse_b_gr(void) { return mouse_b; }
-int sys_mouse_x_gr(void) { return mouse_x; }
-int sys_mouse_y_gr(void) { return mouse_y; }
+void sys_sleep(int ms) {
+    rest(ms);
+}
+int sys_mouse_b_gr(void) {
+    return mouse_b;
+}
+int sys_mouse_x_gr(void) {
+    return mouse_x;
+}
+int sys_mouse_y_gr(void) {
+    return mouse_y;
+}

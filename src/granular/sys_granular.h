@@ -3,7 +3,7 @@
 // sleep and mouse accessors.
 #pragma once
 
-#include "granular/wave_names.h"  // read_wave_names
+#include "granular/wave_names.h" // read_wave_names
 
 // Plays the engine's output until Escape is down, filling a staging buffer while the stream is
 // busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
@@ -22,7 +22,7 @@ void *sys_load_sample(const char *filename, int *len);
 // Library, sound (no MIDI), timer, mouse, a 32-bit 800 x 600 window and the keyboard; writes the
 // window size. Exits with status -1 when sound or the window cannot be set up.
 void sys_init_gr(int *width, int *height);
-void sys_exit(void);  // shuts the library down and ends the process with status 0
+void sys_exit(void); // shuts the library down and ends the process with status 0
 void sys_sleep(int ms);
 int sys_mouse_b_gr(void);
 int sys_mouse_x_gr(void);

@@ -15,7 +15,9 @@ static void put_u16(std::string &out, uint16_t v) {
 static uint32_t get_u32(const unsigned char *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-static uint16_t get_u16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+static uint16_t get_u16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 bool wav_write(const char *path, const wav_sound &sound) {
     uint32_t data_bytes = static_cast<uint32_t>(sound.samples.size() * 2);
@@ -24,7 +26,7 @@ bool wav_write(const char *path, const wav_sound &sound) {
     put_u32(out, 36 + data_bytes);
     out += "WAVEfmt ";
     put_u32(out, 16);
-    put_u16(out, 1);  // PCM
+    put_u16(out, 1); // PCM
     put_u16(out, static_cast<uint16_t>(sound.channels));
     put_u32(out, static_cast<uint32_t>(sound.rate));
     put_u32(out, static_cast<uint32_t>(sound.rate * sound.channels * 2));
@@ -59,7 +61,7 @@ bool wav_read(const char *path, wav_sound *sound, std::string *error) {
         size_t size = get_u32(chunk + 4);
         size_t available = bytes.size() - position - 8;
         if (size > available)
-            size = available;  // a truncated last chunk: keep what is there
+            size = available; // a truncated last chunk: keep what is there
         const unsigned char *body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
             if (get_u16(body) != 1 || get_u16(body + 14) != 16) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct wav_sound {
-    int rate = 22050;               // frames per second
-    int channels = 1;               // interleaved in samples
-    std::vector<uint16_t> samples;  // unsigned, frames x channels
+    int rate = 22050;              // frames per second
+    int channels = 1;              // interleaved in samples
+    std::vector<uint16_t> samples; // unsigned, frames x channels
     int frames() const { return static_cast<int>(samples.size()) / channels; }
 };
 

@@ -45,7 +45,8 @@ static wav_sound blip(double frequency) {
         double t = static_cast<double>(i) / rate;
         double rise = t < 0.003 ? t / 0.003 : 1.0;
         double fall = std::exp(-t / 0.015) * std::fmax(0.0, 1.0 - t / 0.1);
-        sound.samples[i] = unsigned_sample(12000.0 * rise * fall * std::sin(2 * pi * frequency * t));
+        sound.samples[i] =
+            unsigned_sample(12000.0 * rise * fall * std::sin(2 * pi * frequency * t));
     }
     return sound;
 }
