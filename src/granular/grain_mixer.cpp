@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // 32-bit wrap-around product: the fixed-point law allows sums and products to wrap, and unsigned
@@ -41,8 +40,9 @@ static inline const uint16_t *word_at(const grain *g, int word) {
     return static_cast<const uint16_t *>(g->source->wave_data) + 2 * word;
 }
 
-// After a chunk: the grain ends, or its offset moves by the 16-bit units consumed (phase >> 15
-// counts two units per word of phase) less the frames that elapsed carries.
+// After a chunk: the grain ends, or its read position offset + elapsed moves on by the 16-bit
+// units consumed (phase >> 15 counts two per word); elapsed has already moved by the frames, so
+// offset takes the difference.
 static inline void advance_grain(grain *g, int e, int phase, int frames) {
     if (e > grain_length - 4)
         g->offset = 0;
