@@ -11,11 +11,6 @@
 #include <unistd.h>
 #include <vector>
 
-// Stand-in for the lattice module's distance until that module is in the library.
-double distance(double x1, double y1, double x2, double y2) {
-    return std::hypot(x2 - x1, y2 - y1);
-}
-
 namespace {
 
 using spline_ptr = std::unique_ptr<spline, decltype(&destroy_spline)>;
