@@ -1,17 +1,9 @@
 #include "motion/ringbuffer.h"
 
+#include "core/require.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-// The history rings are essential tables: running without one is not an option, so a failed
-// allocation stops the program and says which condition failed, in which module.
-static void require(bool holds, const char *condition) {
-    if (!holds) {
-        printf("ringbuffer: assertion \"%s\" failed\n", condition);
-        fflush(stdout);
-        abort();
-    }
-}
 
 static int next_position(const ringbuffer *ring, int position) {
     return position == ring->size ? 0 : position + 1;
@@ -19,9 +11,9 @@ static int next_position(const ringbuffer *ring, int position) {
 
 ringbuffer *ringbuffer_create(int size) {
     ringbuffer *ring = static_cast<ringbuffer *>(calloc(1, sizeof(ringbuffer)));
-    require(ring != NULL, "ring!=NULL");
+    require(ring != NULL, "ringbuffer", "ring!=NULL");
     ring->data = static_cast<double *>(calloc(size_t(size) + 1, sizeof(double)));
-    require(ring->data != NULL, "ring->data!=NULL");
+    require(ring->data != NULL, "ringbuffer", "ring->data!=NULL");
     ring->size = size;
     ring->read_pos = 1;
     ring->write_pos = 0;

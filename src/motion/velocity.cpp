@@ -1,27 +1,19 @@
 #include "motion/velocity.h"
 
+#include "core/require.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-// The estimator is an essential table: a failed allocation stops the program and says which
-// condition failed, in which module.
-static void require(bool holds, const char *condition) {
-    if (!holds) {
-        printf("velocity: assertion \"%s\" failed\n", condition);
-        fflush(stdout);
-        abort();
-    }
-}
-
 deriv_estimator *create_estimator(int length, double decay) {
     deriv_estimator *deriv = static_cast<deriv_estimator *>(calloc(1, sizeof(deriv_estimator)));
-    require(deriv != NULL, "deriv!=NULL");
+    require(deriv != NULL, "velocity", "deriv!=NULL");
     deriv->x = static_cast<double *>(calloc(size_t(length), sizeof(double)));
     deriv->y = static_cast<double *>(calloc(size_t(length), sizeof(double)));
     deriv->z = static_cast<double *>(calloc(size_t(length), sizeof(double)));
-    require(deriv->x != NULL, "deriv->x!=NULL");
-    require(deriv->y != NULL, "deriv->y!=NULL");
-    require(deriv->z != NULL, "deriv->z!=NULL");
+    require(deriv->x != NULL, "velocity", "deriv->x!=NULL");
+    require(deriv->y != NULL, "velocity", "deriv->y!=NULL");
+    require(deriv->z != NULL, "velocity", "deriv->z!=NULL");
     deriv->length = length;
     deriv->decay = decay;
     deriv->next_slot = 0;

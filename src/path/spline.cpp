@@ -1,5 +1,7 @@
 #include "path/spline.h"
 
+#include "core/require.h"
+
 #include "lattice/hexutils.h"
 
 #include <algorithm>
@@ -16,16 +18,6 @@
 // so 16 MiB); the predicted path needs 400.
 static const long long MAX_READ_INTERPOLATED_POINTS = 1 << 20;
 
-// A spline is an essential table: a failed allocation stops the program and says which
-// condition failed, in which module.
-static void require(bool holds, const char *condition) {
-    if (!holds) {
-        printf("spline: assertion \"%s\" failed\n", condition);
-        fflush(stdout);
-        abort();
-    }
-}
-
 static int interpolated_count(const spline *s) {
     return s->max_pts * s->resolution;
 }
@@ -33,18 +25,18 @@ static int interpolated_count(const spline *s) {
 spline *allocate_spline(int max_pts, int resolution) {
     spline *new_spline = static_cast<spline *>(calloc(1, sizeof(spline)));
     // The arrays hang off the record, so the record is tested before they are requested.
-    require(new_spline != NULL, "new_spline!=NULL");
+    require(new_spline != NULL, "spline", "new_spline!=NULL");
     const size_t points = size_t(max_pts), interpolated = size_t(max_pts) * size_t(resolution);
     new_spline->x_pts = static_cast<int *>(calloc(points, sizeof(int)));
     new_spline->y_pts = static_cast<int *>(calloc(points, sizeof(int)));
     new_spline->x_int_pts = static_cast<int *>(calloc(interpolated, sizeof(int)));
     new_spline->y_int_pts = static_cast<int *>(calloc(interpolated, sizeof(int)));
     new_spline->arc_length = static_cast<double *>(calloc(interpolated, sizeof(double)));
-    require(new_spline->x_pts != NULL, "new_spline->x_pts!=NULL");
-    require(new_spline->y_pts != NULL, "new_spline->y_pts!=NULL");
-    require(new_spline->x_int_pts != NULL, "new_spline->x_int_pts!=NULL");
-    require(new_spline->y_int_pts != NULL, "new_spline->y_int_pts!=NULL");
-    require(new_spline->arc_length != NULL, "new_spline->arc_length!=NULL");
+    require(new_spline->x_pts != NULL, "spline", "new_spline->x_pts!=NULL");
+    require(new_spline->y_pts != NULL, "spline", "new_spline->y_pts!=NULL");
+    require(new_spline->x_int_pts != NULL, "spline", "new_spline->x_int_pts!=NULL");
+    require(new_spline->y_int_pts != NULL, "spline", "new_spline->y_int_pts!=NULL");
+    require(new_spline->arc_length != NULL, "spline", "new_spline->arc_length!=NULL");
     new_spline->max_pts = max_pts;
     new_spline->resolution = resolution;
     return new_spline;
