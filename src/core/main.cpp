@@ -1,10 +1,22 @@
 // The interactive program. On Linux the graphics library's wrapped entry point adds nothing, so
 // this is a plain main.
 #include "core/hex.h"
+#include "core/options.h"
 
 #include <cstdio>
 
-int main() {
+int main(int argc, char **argv) {
+    hex_options options;
+    std::string error;
+    if (!parse_options(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "hex: %s\n%s", error.c_str(), options_usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(options_usage(), stdout);
+        return 0;
+    }
+
     hex_startup();
     hex_main_loop();
     // The text is not kept anywhere else: print it so that it is not lost.
