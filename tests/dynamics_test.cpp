@@ -61,11 +61,11 @@ TEST_F(Dynamics, SpeedFactorScalesTheRateControlNotTheDeadZone) {
         pointer_gain = gain;
         dynamics_reset();
         fake_mouse_x = 500;
-        step(700, 300);
+        step(10400, 300);
         EXPECT_NEAR(vx, -3.5 * gain, 1e-6) << gain;
         dynamics_reset();
         fake_mouse_x = 430; // inside the dead zone
-        step(700, 300);
+        step(10400, 300);
         EXPECT_EQ(vx, 0.0) << gain;
     }
 }
