@@ -10,6 +10,9 @@
 
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
+// The datafile big_font lives in, held for the life of the process. Not static, so that the
+// compiler keeps the store and leak checkers see the datafile as reachable.
+DATAFILE *big_font_data = nullptr;
 
 namespace {
 
@@ -61,6 +64,7 @@ FONT *sys_load_font(const char *filename) {
         unload_datafile(data);
         return font;
     }
+    big_font_data = data;
     return static_cast<FONT *>(data[0].dat);
 }
 

@@ -14,7 +14,8 @@ extern FONT *big_font;      // the large font of sys_shadowtext
 // when sound, the graphics mode or the back buffer cannot be set up.
 void sys_init(int *w, int *h);
 // The first object of the datafile (found with find_runtime_file, kept loaded for good) when it
-// loads and is a font, else the built-in font. sys_init sets big_font from "arial.dat" with it.
+// loads and is a font, else the built-in font. Called once: sys_init sets big_font from
+// "arial.dat" with it.
 FONT *sys_load_font(const char *filename);
 int sys_aborted(void);  // non-zero while Escape is held down
 int sys_mouse_x(void);

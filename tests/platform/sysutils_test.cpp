@@ -21,12 +21,15 @@ std::atomic<int> update_now{0};
 
 namespace {
 
+FONT *large_font = nullptr; // the generated font, loaded once as the program does
+
 class allegro_without_display : public ::testing::Environment {
   public:
     void SetUp() override {
         ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
         set_color_depth(32);
         _textmode = -1; // as sys_init leaves it
+        large_font = sys_load_font("arial.dat");
     }
 };
 const auto *const environment = ::testing::AddGlobalTestEnvironment(new allegro_without_display);
@@ -58,7 +61,7 @@ std::string first_difference(BITMAP *got, BITMAP *want) {
 }
 
 TEST(sys_load_font, gives_the_generated_monochrome_font) {
-    FONT *large = sys_load_font("arial.dat");
+    FONT *large = large_font;
     ASSERT_NE(large, font);
     EXPECT_TRUE(is_mono_font(large));
     EXPECT_EQ(text_height(large), 28);
@@ -96,7 +99,7 @@ TEST(sys_load_font, falls_back_to_the_built_in_font) {
 class shadowed_text : public ::testing::Test {
   protected:
     void SetUp() override {
-        big_font = sys_load_font("arial.dat");
+        big_font = large_font;
         screen_buf = create_bitmap(800, 600);
         expected = create_bitmap(800, 600);
         clear_to_color(screen_buf, paper);
