@@ -10,7 +10,7 @@ namespace {
 // One edit operation: a string to append, "_" for a space, "<" for a backspace.
 struct edit_case {
     const char *name;
-    std::string start_sentence;  // written with spaces and words before the operations
+    std::string start_sentence; // written with spaces and words before the operations
     std::vector<std::string> operations;
     std::string word, sentence;
 };
@@ -71,7 +71,7 @@ TEST(EditBuffers, OverflowIsRefusedAndBuffersKept) {
     std::string long_word(127, 'A');
     edit_add_string(long_word.c_str());
     EXPECT_EQ(word_ptr, 127);
-    edit_add_string("B");  // the 128th character does not fit
+    edit_add_string("B"); // the 128th character does not fit
     EXPECT_EQ(edit_get_word_buf(), long_word);
 
     // Commit words until the next one no longer fits: the refused commit changes nothing.
@@ -87,7 +87,7 @@ TEST(EditBuffers, OverflowIsRefusedAndBuffersKept) {
     }
     EXPECT_EQ(before, edit_get_sentence_buf());
     EXPECT_EQ(edit_get_word_buf(), word);
-    EXPECT_EQ(before.size(), 1u + 10 * 100);  // " " + ten words with their spaces
+    EXPECT_EQ(before.size(), 1u + 10 * 100); // " " + ten words with their spaces
 }
 
 } // namespace

@@ -49,7 +49,7 @@ void edit_backspace(void) {
     const char *previous = space ? space + 1 : sentence_buf;
     size_t previous_length = strlen(previous);
     if (previous_length >= sizeof word_buf)
-        previous_length = sizeof word_buf - 1;  // a sentence word never exceeds a word
+        previous_length = sizeof word_buf - 1; // a sentence word never exceeds a word
     memmove(word_buf, previous, previous_length);
     word_buf[previous_length] = '\0';
     word_ptr = (int)previous_length;
@@ -59,5 +59,9 @@ void edit_backspace(void) {
         sentence_buf[0] = '\0';
 }
 
-const char *edit_get_word_buf(void) { return word_buf; }
-const char *edit_get_sentence_buf(void) { return sentence_buf; }
+const char *edit_get_word_buf(void) {
+    return word_buf;
+}
+const char *edit_get_sentence_buf(void) {
+    return sentence_buf;
+}

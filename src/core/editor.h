@@ -5,11 +5,11 @@
 
 enum { EDIT_WORD_CAPACITY = 128, EDIT_SENTENCE_CAPACITY = 1024 };
 
-extern int word_ptr;  // length of the current word
+extern int word_ptr; // length of the current word
 
 void edit_init(void);
 void edit_add_string(const char *s);
-void edit_space(void);      // commits the word to the sentence
-void edit_backspace(void);  // deletes a letter, or steps back into the previous word
+void edit_space(void);     // commits the word to the sentence
+void edit_backspace(void); // deletes a letter, or steps back into the previous word
 const char *edit_get_word_buf(void);
 const char *edit_get_sentence_buf(void);

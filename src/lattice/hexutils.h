@@ -5,16 +5,16 @@
 // 3 down, 4 down-left, 5 up-left. The direction code of a move (get_code) is direction + 1.
 #pragma once
 
-extern const int ne_x[12];  // neighbour offsets, indexed by direction + 6 * (row is odd)
+extern const int ne_x[12]; // neighbour offsets, indexed by direction + 6 * (row is odd)
 extern const int ne_y[12];
 
-void hex_pts(int column, int row, int *x, int *y);  // projected screen position
-void distort(int *x, int *y);                        // fish-eye, in place
+void hex_pts(int column, int row, int *x, int *y); // projected screen position
+void distort(int *x, int *y);                      // fish-eye, in place
 double distance(double x1, double y1, double x2, double y2);
-void get_pts(int column, int row, int *points);  // 6 corners as 12 ints, clockwise from top right
+void get_pts(int column, int row, int *points); // 6 corners as 12 ints, clockwise from top right
 int is_centre(int column, int row);
-int is_up(int column, int row);  // the row's lowest bit
+int is_up(int column, int row); // the row's lowest bit
 void neighbour(int column, int row, int direction, int *x, int *y);
 void neighbour_index(int column, int row, int direction, int *ncolumn, int *nrow);
 void hex_edge_point(int column, int row, int direction, int *x, int *y);
-int get_code(int dx, int dy);  // direction code 1..6 of a lattice step, by its signs
+int get_code(int dx, int dy); // direction code 1..6 of a lattice step, by its signs

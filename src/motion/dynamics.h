@@ -2,7 +2,8 @@
 // with a dead zone, a slow-down near hexagon centres and a force field rebuilt every frame.
 #pragma once
 
-extern double d_zone;  // dead zone in units of 10 pixels of pointer offset
+extern double d_zone;       // dead zone in units of 10 pixels of pointer offset
+extern double pointer_gain; // speed factor of the rate control outside the dead zone (1.0)
 
 // One step. current x, y: drawn centre of the current hexagon. Outputs the truncated plane offset,
 // the velocity of this step (pixels per step) and the force accumulator. Also sets click_prob.
@@ -16,4 +17,4 @@ void dynamics_clear_forces(void);
 
 // The module's exact state, for tests and tools that replay the loop.
 void dynamics_get_state(double *x, double *y, double *ddx, double *ddy);
-void dynamics_reset(void);  // back to the values at program start
+void dynamics_reset(void); // back to the values at program start

@@ -49,9 +49,15 @@ void sys_init(int *w, int *h) {
     *w = 800;
     *h = 600;
 }
-int sys_aborted(void) { return fake_escape_down; }
-int sys_mouse_x(void) { return fake_mouse_x; }
-int sys_mouse_y(void) { return fake_mouse_y; }
+int sys_aborted(void) {
+    return fake_escape_down;
+}
+int sys_mouse_x(void) {
+    return fake_mouse_x;
+}
+int sys_mouse_y(void) {
+    return fake_mouse_y;
+}
 
 void sys_clear_to_color(int r, int g, int b) {
     record({draw_kind::clear, 0, 0, 0, 0, r, g, b, {}});
@@ -71,15 +77,23 @@ void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
     record({draw_kind::text_small, x, y, 0, 0, r, g, b, text});
 }
-void sys_swap_buffers(void) { record({draw_kind::swap, 0, 0, 0, 0, 0, 0, 0, {}}); }
+void sys_swap_buffers(void) {
+    record({draw_kind::swap, 0, 0, 0, 0, 0, 0, 0, {}});
+}
 
 SAMPLE *sys_cache_sample(const char *filename) {
     auto found = samples.find(filename);
     return found == samples.end() ? nullptr : &found->second;
 }
-int sys_sample_len(SAMPLE *sample) { return sample->len; }
-void *sys_sample_buffer(SAMPLE *sample) { return sample->data.data(); }
+int sys_sample_len(SAMPLE *sample) {
+    return sample->len;
+}
+void *sys_sample_buffer(SAMPLE *sample) {
+    return sample->data.data();
+}
 void sys_play_sample(SAMPLE *, double, double) {}
 void sys_rest(int) {}
 void sys_update_timer(void) {}
-void sys_timer(void) { update_now.fetch_add(1); }
+void sys_timer(void) {
+    update_now.fetch_add(1);
+}

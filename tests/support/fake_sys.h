@@ -9,7 +9,7 @@ enum class draw_kind { clear, circle, line, polygon, text, text_small, swap };
 
 struct draw_call {
     draw_kind kind;
-    int x1, y1, x2, y2;  // circle: centre and radius in x2; text: anchor
+    int x1, y1, x2, y2; // circle: centre and radius in x2; text: anchor
     int r, g, b;
     std::string text;
 };
@@ -17,9 +17,9 @@ struct draw_call {
 extern std::vector<draw_call> fake_sys_calls;
 extern int fake_mouse_x, fake_mouse_y;
 extern int fake_escape_down;
-extern bool fake_sys_recording;  // false: drawing calls cost nothing and are not kept
+extern bool fake_sys_recording; // false: drawing calls cost nothing and are not kept
 
-void fake_sys_reset(void);  // forgets the calls, centres the pointer, releases Escape
+void fake_sys_reset(void); // forgets the calls, centres the pointer, releases Escape
 // Makes sys_cache_sample(name) return a sample of the given frames (16-bit data, all silence).
 void fake_sys_add_sample(const char *name, int frames);
 std::vector<draw_call> fake_sys_calls_of(draw_kind kind);
