@@ -1,6 +1,6 @@
 #include "granular/grain_engine.h"
 
-#include "granular/assertion.h"
+#include "core/require.h"
 #include "granular/random_integer.h"
 
 #include <cmath>
@@ -100,7 +100,7 @@ void create_envelope(void) {
     int sustain_end = grain_length - fade_length;
     std::free(grain_envelope);
     grain_envelope = static_cast<int *>(std::calloc(2 * grain_length, sizeof(int)));
-    require(grain_envelope != nullptr, "grain_envelope != NULL", module);
+    require(grain_envelope != nullptr, module, "grain_envelope != NULL");
     for (int i = 0; i < grain_length; ++i)
         grain_envelope[i] = envelope_gain(i, fade_length, sustain_end);
 }
@@ -108,23 +108,23 @@ void create_envelope(void) {
 void create_grains(void) {
     std::free(grains);
     grains = static_cast<grain *>(std::calloc(max_grains, sizeof(grain)));
-    require(grains != nullptr, "grains != NULL", module);
+    require(grains != nullptr, module, "grains != NULL");
 }
 
 void create_sources(void) {
     std::free(sources);
     sources = static_cast<grain_source **>(std::calloc(max_sources, sizeof(grain_source *)));
-    require(sources != nullptr, "sources != NULL", module);
+    require(sources != nullptr, module, "sources != NULL");
     n_sources = 0;
 }
 
 void create_buffer(void) {
     std::free(sum_buffer);
     sum_buffer = static_cast<int *>(std::calloc(buffer_length >> 1, sizeof(int)));
-    require(sum_buffer != nullptr, "sum_buffer != NULL", module);
+    require(sum_buffer != nullptr, module, "sum_buffer != NULL");
     std::free(partial_chunk);
     partial_chunk = std::calloc(buffer_length, 1);
-    require(partial_chunk != nullptr, "partial_chunk != NULL", module);
+    require(partial_chunk != nullptr, module, "partial_chunk != NULL");
 }
 
 int initialize_engine(void) {
@@ -144,7 +144,7 @@ void reallocate_sources(int n) {
     if (n <= max_sources)
         return;
     void *ret_ptr = std::realloc(sources, n * sizeof(grain_source *));
-    require(ret_ptr != nullptr, "ret_ptr != NULL", module);
+    require(ret_ptr != nullptr, module, "ret_ptr != NULL");
     sources = static_cast<grain_source **>(ret_ptr);
     std::memset(sources + max_sources, 0, (n - max_sources) * sizeof(grain_source *));
     max_sources = n;

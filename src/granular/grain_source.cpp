@@ -1,6 +1,6 @@
 #include "granular/grain_source.h"
 
-#include "granular/assertion.h"
+#include "core/require.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +119,7 @@ void resample_wave(grain_source *source, int factor) {
     int new_length = source->length / factor;
     unsigned char *resampled = static_cast<unsigned char *>(std::calloc(new_length, 1));
     std::printf("Resampling %d\n", factor);
-    require(resampled != nullptr, "source->wave_data!=NULL", "grain_source");
+    require(resampled != nullptr, "grain_source", "source->wave_data!=NULL");
 
     const unsigned char *old = static_cast<const unsigned char *>(source->wave_data);
     int blocks = source->length / (2 * factor);

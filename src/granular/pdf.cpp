@@ -1,6 +1,6 @@
 #include "granular/pdf.h"
 
-#include "granular/assertion.h"
+#include "core/require.h"
 #include "granular/random_integer.h"
 
 #include <cmath>
@@ -13,13 +13,13 @@ static const char module[] = "pdf";
 
 pdf *create_pdf(int size) {
     pdf *pdf_data = static_cast<pdf *>(std::calloc(1, sizeof(pdf)));
-    require(pdf_data != nullptr, "pdf_data!=NULL", module);
+    require(pdf_data != nullptr, module, "pdf_data!=NULL");
     pdf_data->types = static_cast<int *>(std::calloc(size, sizeof(int)));
     pdf_data->widths = static_cast<double *>(std::calloc(size, sizeof(double)));
     pdf_data->centres = static_cast<double *>(std::calloc(size, sizeof(double)));
-    require(pdf_data->widths != nullptr, "pdf_data->widths!=NULL", module);
-    require(pdf_data->centres != nullptr, "pdf_data->centres!=NULL", module);
-    require(pdf_data->types != nullptr, "pdf_data->types!=NULL", module);
+    require(pdf_data->widths != nullptr, module, "pdf_data->widths!=NULL");
+    require(pdf_data->centres != nullptr, module, "pdf_data->centres!=NULL");
+    require(pdf_data->types != nullptr, module, "pdf_data->types!=NULL");
     pdf_data->n_components = 0;
     pdf_data->max_components = size;
     return pdf_data;

@@ -1,6 +1,6 @@
 #include "granular/wave_names.h"
 
-#include "granular/assertion.h"
+#include "core/require.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,7 @@ char **read_wave_names(int *count) {
     DIR *directory = opendir(".");
     if (directory == nullptr) {
         char **wave_names = static_cast<char **>(std::calloc(1, sizeof(char *)));
-        require(wave_names != nullptr, "wave_names != NULL", "sys_granular");
+        require(wave_names != nullptr, "sys_granular", "wave_names != NULL");
         return wave_names;
     }
     while (dirent *entry = readdir(directory))
@@ -26,7 +26,7 @@ char **read_wave_names(int *count) {
     rewinddir(directory);
 
     char **wave_names = static_cast<char **>(std::calloc(*count + 1, sizeof(char *)));
-    require(wave_names != nullptr, "wave_names != NULL", "sys_granular");
+    require(wave_names != nullptr, "sys_granular", "wave_names != NULL");
     int stored = 0;
     while (stored < *count) {
         dirent *entry = readdir(directory);

@@ -4,7 +4,9 @@
 
 // The engine's records live until the process ends and nothing releases them; the tests create
 // many and drop their pointers, which the leak checker of sanitised builds would report.
-extern "C" const char *__lsan_default_options(void) { return "detect_leaks=0"; }
+extern "C" const char *__lsan_default_options(void) {
+    return "detect_leaks=0";
+}
 
 void restore_engine_defaults(void) {
     n_channels = 0;

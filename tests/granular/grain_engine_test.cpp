@@ -1,5 +1,4 @@
 #include "engine_fixture.h"
-#include "granular/assertion.h"
 #include "granular/grain_engine.h"
 #include "scripted_rand.h"
 
@@ -182,12 +181,6 @@ TEST_F(grain_engine_test, UpdateRunsTheTimeFunctionThenNormalisesTheReturnedWeig
     update_pdf();
     EXPECT_EQ(get_probability(a), 2.0);
     EXPECT_EQ(get_probability(b), 6.0);
-}
-
-TEST(grain_engine_assertion, NamesTheConditionAndTheModuleAndAborts) {
-    EXPECT_DEATH(require(false, "grains != NULL", "grain_engine"),
-                 "Assertion failed in grain_engine: grains != NULL");
-    require(true, "never printed", "grain_engine");
 }
 
 } // namespace

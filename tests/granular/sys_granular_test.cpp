@@ -12,7 +12,9 @@
 #include <vector>
 
 // Loaded samples stay loaded for the life of the process; only their data pointers are kept.
-extern "C" const char *__lsan_default_options(void) { return "detect_leaks=0"; }
+extern "C" const char *__lsan_default_options(void) {
+    return "detect_leaks=0";
+}
 
 namespace {
 
