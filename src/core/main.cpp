@@ -2,6 +2,7 @@
 // this is a plain main.
 #include "core/hex.h"
 #include "core/options.h"
+#include "motion/dynamics.h"
 
 #include <cstdio>
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
         return 0;
     }
 
+    pointer_gain = options.speed;
     hex_startup();
     hex_main_loop();
     // The text is not kept anywhere else: print it so that it is not lost.
