@@ -56,7 +56,7 @@ TEST_F(Prediction, FirstStageGroupsSumTheirLetters) {
     letter_probs['e' - 'a'] = 0.5;
     letter_probs['t' - 'a'] = 0.2;
     letter_probs['s' - 'a'] = 0.1;
-    letter_probs[26] = 0.2;  // end of word: the space label of group 2
+    letter_probs[26] = 0.2; // end of word: the space label of group 2
     calculate_neighbour_probabilities();
     EXPECT_DOUBLE_EQ(neighbour_probs[0], 0.5);
     EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.4);
@@ -69,13 +69,13 @@ TEST_F(Prediction, SecondStageGivesTheRestToTheWayBack) {
     letter_probs['q' - 'a'] = 0.1;
     letter_probs['x' - 'a'] = 0.3;
     letter_probs['e' - 'a'] = 0.6;
-    select_state = 5;  // Q, three empty labels, the backspace, X
+    select_state = 5; // Q, three empty labels, the backspace, X
     calculate_neighbour_probabilities();
     EXPECT_DOUBLE_EQ(neighbour_probs[0], 0.1);
-    EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.6);  // opposite the choosing move
+    EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.6); // opposite the choosing move
     EXPECT_DOUBLE_EQ(neighbour_probs[2], 0.0);
     EXPECT_DOUBLE_EQ(neighbour_probs[3], 0.0);
-    EXPECT_DOUBLE_EQ(neighbour_probs[4], 0.0);  // the backspace counts nothing
+    EXPECT_DOUBLE_EQ(neighbour_probs[4], 0.0); // the backspace counts nothing
     EXPECT_DOUBLE_EQ(neighbour_probs[5], 0.3);
     for (int s = 1; s <= 6; s++) {
         select_state = s;
@@ -85,7 +85,7 @@ TEST_F(Prediction, SecondStageGivesTheRestToTheWayBack) {
 }
 
 TEST_F(Prediction, WithoutATableEveryNeighbourPushesHardest) {
-    calculate_neighbour_probabilities();  // all 27 letter probabilities are 0
+    calculate_neighbour_probabilities(); // all 27 letter probabilities are 0
     for (double p : neighbour_probs)
         EXPECT_EQ(p, 0.0);
     select_state = 1;
@@ -102,8 +102,8 @@ TEST_F(Prediction, WithoutATableEveryNeighbourPushesHardest) {
 TEST_F(Prediction, ForceScaleFollowsTheNeighbourProbability) {
     struct {
         double p, scale;
-    } cases[] = {{0, -32}, {1.0 / 6, -288.0 / 49}, {0.25, -32.0 / 9}, {0.5, -32.0 / 25},
-                 {1, -32.0 / 81}};
+    } cases[] = {
+        {0, -32}, {1.0 / 6, -288.0 / 49}, {0.25, -32.0 / 9}, {0.5, -32.0 / 25}, {1, -32.0 / 81}};
     for (auto c : cases) {
         for (int d = 0; d < 6; d++)
             neighbour_probs[d] = c.p;
@@ -245,8 +245,8 @@ TEST_F(Prediction, TrailOfAPlaneAtRestLiesOnTheCentre) {
         EXPECT_EQ(dot.y1, 300);
         EXPECT_EQ(dot.x2, 2);
     }
-    EXPECT_EQ(dots[0].r, 60);  // s = 0 at the old end
-    EXPECT_EQ(dots[0].b, 120);
+    EXPECT_EQ(dots[0].r, 90); // s = 0.25 at the old end
+    EXPECT_EQ(dots[0].b, 180);
 }
 
 TEST_F(Prediction, FreshTrailDrawsUnwrittenSlotsAtTheLatticeOrigin) {
@@ -262,12 +262,12 @@ TEST_F(Prediction, FreshTrailDrawsUnwrittenSlotsAtTheLatticeOrigin) {
     hex_pts(0, 0, &ox, &oy);
     EXPECT_EQ(dots.front().x1, ox);
     EXPECT_EQ(dots.front().y1, oy);
-    EXPECT_EQ(dots.back().x1, 400);  // the newest offset is at the screen centre
+    EXPECT_EQ(dots.back().x1, 400); // the newest offset is at the screen centre
     EXPECT_EQ(dots.back().y1, 300);
 }
 
 TEST_F(Prediction, QuickeningMarks) {
-    dmx = 3.5;  // plane moving right: the cursor travels left over it
+    dmx = 3.5; // plane moving right: the cursor travels left over it
     ddmx = 0.1;
     draw_quickening();
     auto lines = fake_sys_calls_of(draw_kind::line);
@@ -310,8 +310,8 @@ TEST_F(Prediction, FrameOrder) {
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, draw_kind::clear);
     EXPECT_EQ(calls[1].kind, draw_kind::circle);
-    EXPECT_EQ(calls[1].x2, 400);  // backdrop disc
-    EXPECT_EQ(calls[2].x2, 2);    // first trail dot
+    EXPECT_EQ(calls[1].x2, 400); // backdrop disc
+    EXPECT_EQ(calls[2].x2, 2);   // first trail dot
     EXPECT_EQ(calls.back().kind, draw_kind::swap);
     const auto &completion = calls[calls.size() - 2];
     EXPECT_EQ(completion.kind, draw_kind::text);

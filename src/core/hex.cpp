@@ -281,18 +281,38 @@ void state_changed(int dx, int dy) {
 
 // ---- Trail and quickening ------------------------------------------------------------------
 
+// Colour of each trail dot, counted from the old end: it pulses along the trail with a period
+// of 20 pi dots.
+struct trail_colour {
+    int red, blue;
+};
+enum { TRAIL_DOTS = 998 };
+
+static const trail_colour *trail_colours(void) {
+    static trail_colour colours[TRAIL_DOTS];
+    static bool ready = false;
+    if (!ready) {
+        for (int i = 0; i < TRAIL_DOTS; i++) {
+            double s = 0.25 * std::sin(i / 10.0) + 0.25;
+            colours[i] = {(int)((s + 0.5) * 120), (int)((s + 0.5) * 240)};
+        }
+        ready = true;
+    }
+    return colours;
+}
+
 void draw_trail(void) {
+    const trail_colour *colours = trail_colours();
     // The first read lands on the third-oldest slot; skip it so the 998 dots end at the newest.
     ringbuffer_read_next(rxbuf);
     ringbuffer_read_next(rybuf);
-    for (int i = 0; i < 998; i++) {
+    for (int i = 0; i < TRAIL_DOTS; i++) {
         double px = ringbuffer_read_next(rxbuf);
         double py = ringbuffer_read_next(rybuf);
         int sx = (int)((half_width - px) + mx);
         int sy = (int)((half_height - py) + my);
-        double s = 0.25 * std::sin(i / 10.0) + 0.25;
         distort(&sx, &sy);
-        sys_circlefill(sx, sy, 2, (int)((s + 0.5) * 120), 0, (int)((s + 0.5) * 240));
+        sys_circlefill(sx, sy, 2, colours[i].red, 0, colours[i].blue);
     }
 }
 
@@ -404,7 +424,7 @@ int compute_selection_edges(const char *completion, int *codes) {
             }
         }
     }
-    codes[n++] = 2;  // the space: group 2, then up-left
+    codes[n++] = 2; // the space: group 2, then up-left
     codes[n++] = 6;
     return n;
 }

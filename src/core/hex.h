@@ -37,7 +37,7 @@ void clear_letter_probs(void);
 void clear_neighbour_probabilities(void);
 void calculate_neighbour_probabilities(void);
 void add_probability_forces(void);
-void update_lmodel_onestep(void);  // exact alternative: probabilities from the model node
+void update_lmodel_onestep(void); // exact alternative: probabilities from the model node
 
 // Predicted path of the first sampled completion, and its word at the top.
 void draw_spline_future(int paths);
