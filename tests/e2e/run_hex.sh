@@ -5,7 +5,8 @@
 #   X,Y,SECONDS                 hold the pointer at (X, Y) of the window for SECONDS
 #   probe:X0,Y0,X1,Y1,R,G,B     fail unless the window shows colour (R, G, B) in that rectangle
 # then holds Escape, and checks that the program exits with status 0 and prints one line
-# matching EXPECTED_REGEX.
+# matching EXPECTED_REGEX. HEX_ARGS holds options for the program; when EXPECTED_STDERR is set,
+# standard error must hold a line matching it.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$1 expected=$2
@@ -36,7 +37,8 @@ done
 export DISPLAY=:$display_number
 
 cd "$(dirname "$hex")"
-"$hex" >"$work/out" 2>"$work/err" &
+# shellcheck disable=SC2086
+"$hex" ${HEX_ARGS:-} >"$work/out" 2>"$work/err" &
 hex_pid=$!
 
 # The library marks its window with no process id, only with the program's name.
@@ -87,3 +89,6 @@ hex_pid=
 line=$(cat "$work/out")
 [[ $line =~ $expected ]] || fail "printed '$line', expected /$expected/"
 echo "printed: $line"
+if [[ -n ${EXPECTED_STDERR:-} ]]; then
+    grep -Eq "$EXPECTED_STDERR" "$work/err" || fail "standard error lacks /$EXPECTED_STDERR/: $(cat "$work/err")"
+fi
