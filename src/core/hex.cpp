@@ -4,6 +4,7 @@
 #include "core/runfiles.h"
 #include "granular/sonification.h"
 #include "lattice/hexutils.h"
+#include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"
@@ -46,6 +47,8 @@ hashtable *word_table = nullptr;
 int completion_edges[100] = {0};
 ptrie_node *lmodel_root = nullptr;
 ptrie_node *lmodel_current = nullptr;
+const char *learn_file = nullptr;
+learner *personal_model = nullptr;
 
 int completion_samples = 200;
 int probability_forces_on = 1;
@@ -90,6 +93,8 @@ void init_lmodel(void) {
         model_failure(path, ptrie_read_error());
     if (!holds_a_word(lmodel_root))
         model_failure(path, "the model holds no word");
+    if (learn_file)
+        personal_model = learner_open(learn_file, lmodel_root);
     ptrie_normalize(lmodel_root);
     letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
 }
@@ -277,6 +282,8 @@ void state_changed(int dx, int dy) {
         edit_backspace();
     else if (entry[0] != '\0')
         edit_add_string(entry);
+    if (personal_model)
+        learner_follow_sentence(personal_model, edit_get_sentence_buf());
     select_state = 0;
 }
 

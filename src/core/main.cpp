@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "granular/grain_engine.h"
 #include "granular/sys_granular.h"
+#include "lmodel/learner.h"
 #include "motion/dynamics.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ int main(int argc, char **argv) {
     }
 
     pointer_gain = options.speed;
+    if (!options.learn_file.empty())
+        learn_file = options.learn_file.c_str();
     hex_startup();
     if (options.sound && sys_sound_usable()) {
         init_granular();
@@ -32,6 +35,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "hex: no usable sound device: running without sound\n");
         hex_main_loop();
     }
+    if (personal_model)
+        learner_save(personal_model);
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", hex_written_text().c_str());
     return 0;
