@@ -4,6 +4,7 @@
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "platform/sysutils.h"
+#include "core/session.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +83,7 @@ void hex_update(void) {
         return;
     dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
     repaint_screen();
+    session_after_update();
 }
 
 void repaint_screen(void) {
@@ -89,6 +91,7 @@ void repaint_screen(void) {
     sys_circlefill(half_width, half_height, 400, 30, 0, 80);
     draw_hex_grid(255, 255, 0);
     sys_circlefill(half_width, half_height, 8, 50, 255, 50);
+    session_draw_phrase();
     sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
     sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
     sys_swap_buffers();
@@ -149,6 +152,7 @@ static void update_selection(const nearest_centre *search) {
     if (search->column != cur_hex_x || search->row != cur_hex_y) {
         old_hex_x = cur_hex_x;
         old_hex_y = cur_hex_y;
+        session_hexagon_crossed();
         state_changed(search->column - cur_hex_x, search->row - cur_hex_y);
     }
     cur_hex_x = search->column;
@@ -225,5 +229,7 @@ void state_changed(int dx, int dy) {
         edit_backspace();
     else if (entry[0] != '\0')
         edit_add_string(entry);
+    if (entry[0] != '\0')
+        session_symbol_written(entry);
     select_state = 0;
 }
