@@ -34,14 +34,24 @@ cd "$(dirname "$hex")"
 "$hex" >"$work/out" 2>"$work/err" &
 hex_pid=$!
 
+# The library marks its window with no process id, only with the program's name.
 window=
 for _ in $(seq 100); do
-    window=$(xdotool search --pid "$hex_pid" 2>/dev/null | head -n 1)
+    window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
     [[ -n $window ]] && break
     kill -0 "$hex_pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/err")"
     sleep 0.1
 done
 [[ -n $window ]] || fail "no window appeared"
+
+# Shortly after opening its window the library moves the pointer to the window centre (the
+# window sits at the screen origin); motion before that it takes as relative to the centre.
+centred=
+for _ in $(seq 50); do
+    [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=400 Y=300 " ]] && centred=1 && break
+    sleep 0.1
+done
+[[ -n $centred ]] || fail "the pointer was never moved to the window centre"
 
 xdotool mousemove --window "$window" "$pointer_x" "$pointer_y"
 sleep "$seconds"
