@@ -90,8 +90,8 @@ void repaint_screen(void) {
     sys_clear_to_color(10, 0, 30);
     sys_circlefill(half_width, half_height, 400, 30, 0, 80);
     draw_hex_grid(255, 255, 0);
-    sys_circlefill(half_width, half_height, 8, 50, 255, 50);
     session_draw_phrase();
+    sys_circlefill(half_width, half_height, 8, 50, 255, 50);
     sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
     sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
     sys_swap_buffers();
