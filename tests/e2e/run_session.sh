@@ -11,10 +11,19 @@ hex=$(realpath "$1") hexplot=$(realpath "$2")
 
 work=$(mktemp -d)
 xvfb_pid= hex_pid=
+# Asks a process to end, and forces it after two seconds.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 20); do
+        [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* || -z $(ps -o pid= -p "$1") ]] && break
+        sleep 0.1
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
-    [[ -n $hex_pid ]] && kill "$hex_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    [[ -n $hex_pid ]] && stop "$hex_pid"
+    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,12 +73,13 @@ latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , '
 
 # Where to hold the pointer to carry the screen centre from the plane position (-mx, -my)
 # towards the centre of hexagon (column, row); prints "x y distance". Lattice spacing 160 px,
-# rows 0.866 of it apart, odd rows shifted by half a spacing.
+# rows 0.866 of it apart, odd rows shifted by half a spacing. Far from the target the pointer
+# stands 170 px out, enough to overcome the attraction of likelier neighbours.
 aim() {
     awk -v mx="$1" -v my="$2" -v column="$3" -v row="$4" 'BEGIN {
         cx = (row % 2 != 0 ? column + 0.5 : column) * 160; cy = row * 160 * 0.86602540378
         dx = cx + mx; dy = cy + my; d = sqrt(dx * dx + dy * dy)
-        reach = d * 0.6; if (reach > 150) reach = 150; if (reach < 50) reach = 50
+        reach = 2 * d; if (reach > 170) reach = 170; if (reach < 60) reach = 60
         if (d < 1) d = 1
         printf "%d %d %d\n", 400 + reach * dx / d, 300 + reach * dy / d, d }'
 }
