@@ -2,6 +2,7 @@
 
 #include "core/editor.h"
 #include "core/metrics.h"
+#include "core/runfiles.h"
 #include "core/state.h"
 #include "platform/sysutils.h"
 
@@ -66,8 +67,10 @@ void session_use_clock(double (*now_ms)(void)) {
 
 // ---- Files ---------------------------------------------------------------------------------
 
+// path: as given, or the file of that name beside the executable when the working directory has
+// none (the sample phrases are installed there).
 static bool read_phrases(const char *path, std::vector<std::string> *phrases, std::string *error) {
-    std::ifstream in(path);
+    std::ifstream in(find_runtime_file(path));
     if (!in) {
         *error = std::string("cannot read the phrase file '") + path + "': " + std::strerror(errno);
         return false;

@@ -20,7 +20,8 @@
 // the totals over them.
 // Every row is flushed when written.
 
-// Opens the session. phrases_file: one target phrase per line, blank lines skipped; log_file: the
+// Opens the session. phrases_file: one target phrase per line, blank lines skipped, looked up
+// like the other run-time files (working directory, then beside the executable); log_file: the
 // log, created new, replacing an existing file only when force. Either may be "". On failure
 // returns false with a one-line reason, and the session stays inactive.
 bool session_open(const char *phrases_file, const char *log_file, bool force, std::string *error);
