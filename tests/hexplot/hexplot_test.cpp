@@ -35,8 +35,19 @@ bool read_png(const std::string &path, rgb_image *image) {
 
 // Pixels near a colour (anti-aliased edges blend it a little) and their bounding box.
 struct colour_hits {
-    int count = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
-    int top_of_left = 0, top_of_right = 0; // y of the leftmost and of the rightmost hit
+    std::vector<std::pair<int, int>> at; // x, y
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    // Hits in the upper and in the right half of the bounding box, less those in the other half.
+    int upper_surplus() const { return surplus(1); }
+    int right_surplus() const { return surplus(0); }
+
+  private:
+    int surplus(int vertical) const {
+        int n = 0;
+        for (auto [x, y] : at)
+            n += vertical ? (2 * y < top + bottom ? 1 : -1) : (2 * x > left + right ? 1 : -1);
+        return n;
+    }
 };
 
 colour_hits find_colour(const rgb_image &image, plot_colour c) {
@@ -46,15 +57,9 @@ colour_hits find_colour(const rgb_image &image, plot_colour c) {
             const unsigned char *p = &image.pixels[3 * (y * image.width + x)];
             if (std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b) > 30)
                 continue;
-            hits.count++;
-            if (x < hits.left) {
-                hits.left = x;
-                hits.top_of_left = y;
-            }
-            if (x > hits.right) {
-                hits.right = x;
-                hits.top_of_right = y;
-            }
+            hits.at.push_back({x, y});
+            hits.left = std::min(hits.left, x);
+            hits.right = std::max(hits.right, x);
             hits.top = std::min(hits.top, y);
             hits.bottom = std::max(hits.bottom, y);
         }
@@ -84,15 +89,18 @@ class Hexplot : public ::testing::Test {
 };
 
 TEST_F(Hexplot, RendersThePathTheCrossingsAndTheSpeed) {
-    // The plane slides left and up under the centre for 2 s: the screen centre travels right and
-    // down over the plane, through two hexagons; a letter, a backspace and a space are written.
+    // For 1 s the plane slides left under the centre, then for 1 s up: the screen centre travels
+    // 200 px right and then 100 px down over the plane, an L whose long arm is on top and whose
+    // short arm is on the right. A letter, a backspace and a space are written on the way.
     std::string log = header;
     for (int k = 0; k <= 200; k++) {
         const char *symbol = k == 60 ? "E" : k == 120 ? "<-" : k == 180 ? "_" : "";
+        int plane_x = k < 100 ? 2 * k : 200, plane_y = k < 100 ? 0 : k - 100;
         int column = k < 100 ? 1 : 2, row = k < 100 ? 0 : 1;
         log += "tick," + std::to_string(10 * k) + "," + std::to_string(k + 1) + ",600,400," +
-               std::to_string(-2 * k) + "," + std::to_string(-k) + "," + std::to_string(column) +
-               "," + std::to_string(row) + ",0,0.5000," + symbol + ",1,,,,,,,\n";
+               std::to_string(-plane_x) + "," + std::to_string(-plane_y) + "," +
+               std::to_string(column) + "," + std::to_string(row) + ",0,0.5000," + symbol +
+               ",1,,,,,,,\n";
     }
     log += "phrase,2000,201,,,,,,,,,,1,\"yes, \"\"ok\"\"\",E,1.800,0.00,0.5000,6.000,1\n";
     std::string message;
@@ -107,19 +115,20 @@ TEST_F(Hexplot, RendersThePathTheCrossingsAndTheSpeed) {
     EXPECT_EQ(image.height, PLOT_HEIGHT);
 
     colour_hits path = find_colour(image, plot_path_colour);
-    ASSERT_GT(path.count, 200);
+    ASSERT_GT(path.at.size(), 200u);
     EXPECT_GE(path.top, PATH_TOP);
     EXPECT_LE(path.bottom, PATH_BOTTOM);
-    EXPECT_GT(path.right - path.left, 300);
-    EXPECT_LT(path.top_of_left, path.top_of_right); // drawn at (-mx, -my): right and down
+    EXPECT_NEAR((double)(path.right - path.left) / (path.bottom - path.top), 2.0, 0.2);
+    EXPECT_GT(path.upper_surplus(), 0); // drawn at (-mx, -my): the long arm on top
+    EXPECT_GT(path.right_surplus(), 0); // and the short one on the right
 
     colour_hits crossings = find_colour(image, plot_crossing_colour);
-    EXPECT_GT(crossings.count, 20); // one filled mark of radius 5
+    EXPECT_GT(crossings.at.size(), 20u); // one filled mark of radius 5
     EXPECT_GE(crossings.top, PATH_TOP);
     EXPECT_LE(crossings.bottom, PATH_BOTTOM);
 
     colour_hits speed = find_colour(image, plot_speed_colour);
-    ASSERT_GT(speed.count, 200);
+    ASSERT_GT(speed.at.size(), 200u);
     EXPECT_GE(speed.top, SPEED_TOP - 2);
     EXPECT_LE(speed.bottom, SPEED_BOTTOM + 2);
 
