@@ -1,6 +1,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "granular/sonification.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "platform/sysutils.h"
@@ -226,4 +227,25 @@ void state_changed(int dx, int dy) {
     else if (entry[0] != '\0')
         edit_add_string(entry);
     select_state = 0;
+}
+
+// ---- Sound mode ------------------------------------------------------------------------------
+
+// The engine passes each chunk's length in bytes; one interface step needs none.
+static void hex_update_per_chunk(int) {
+    hex_update();
+}
+
+double pdf_update(grain_source *source) {
+    return weigh_by_click_prob(source, click_prob);
+}
+
+void init_granular(void) {
+    configure_sonification(pdf_update, hex_update_per_chunk);
+    SAMPLE *click = sys_cache_sample("click.wav");
+    SAMPLE *silent = sys_cache_sample("silent.wav");
+    add_click_source(click ? sys_sample_buffer(click) : nullptr, click ? sys_sample_len(click) : 0,
+                     "click.wav");
+    add_silent_source(silent ? sys_sample_buffer(silent) : nullptr,
+                      silent ? sys_sample_len(silent) : 0, "silent.wav");
 }

@@ -22,3 +22,11 @@ void draw_hex_grid(int r, int g, int b);
 void draw_neighbours(void);
 void draw_zero_state(int group);
 void state_changed(int dx, int dy);
+
+// Sound mode: configures the grain engine to sonify the interface with the click and silent
+// sources; a missing or too short "click.wav" or "silent.wav" is left out with a message on
+// stderr. pdf_update is the engine's distribution function: click_prob for the click source,
+// 1 - click_prob for the silent one, stored in the source and returned.
+struct grain_source;
+void init_granular(void);
+double pdf_update(grain_source *source);
