@@ -151,6 +151,8 @@ int main(int argc, char **argv) {
     hex_startup();
     // The start-up seeds the model's sampling from the clock; a run must repeat.
     std::srand(options.seed);
+    probability_forces_on = options.pull ? 1 : 0;
+    completion_samples = options.samples;
     std::mt19937 rng(options.seed);
 
     std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
@@ -166,7 +168,8 @@ int main(int argc, char **argv) {
         print_row(std::to_string(i + 1).c_str(), seconds,
                   words_per_minute(result.written.size(), seconds),
                   (double)result.crossings / (double)phrases[i].size(), result.wrong_crossings,
-                  result.exact ? "yes" : "no", phrases[i]);
+                  result.exact ? "yes" : "no",
+                  result.exact ? phrases[i] : phrases[i] + " -> \"" + result.written + "\"");
         ticks += result.ticks;
         crossings += result.crossings;
         wrong += result.wrong_crossings;
@@ -175,7 +178,7 @@ int main(int argc, char **argv) {
         timed += result.written.empty() ? 0 : result.written.size() - 1;
     }
     std::string exact_count = std::to_string(exact) + "/" + std::to_string(phrases.size());
-    // (|T| - 1) / S summed over the phrases: each phrase's clock starts at its first character.
+    // The same formula over the whole run: the sum of |T| - 1 over the sum of the times.
     double wpm = ticks > 0 ? (double)timed / seconds_of(ticks) * 60.0 / 5.0 : 0.0;
     print_row("all", seconds_of(ticks), wpm, (double)crossings / (double)characters, wrong,
               exact_count, "");

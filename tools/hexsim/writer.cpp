@@ -57,10 +57,10 @@ std::string written_text(void) {
 }
 
 int next_move(const std::string &phrase, const std::string &written, int select_state) {
-    bool on_track =
-        written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
     if (written == phrase)
         return 0;
+    bool on_track =
+        written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
     symbol_moves wanted;
     symbol_moves_for(on_track ? phrase[written.size()] : (char)WRITER_BACKSPACE, &wanted);
     if (select_state == 0)
