@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,10 +215,20 @@ TEST_F(Learner, WritingLearnsTheTextAsItStandsNeverBackspacedLetters) {
     write_by_moves("DOGG_<<_");     // a typo withdrawn, its fix written once
     write_by_moves("DOG_DOG_");     // a new word written twice
     write_by_moves("ZZ_ZZ_<<<<<_"); // a new word learned, both commits erased, DOG re-committed
+    EXPECT_STREQ(edit_get_sentence_buf(), " CAT CAT DOG DOG DOG ");
+    word_counts personal = {{"cat", 2}, {"dog", 3}};
+    EXPECT_EQ(words_of(learner_counts(learning)), personal);
+
+    edit_init(); // new buffers, as after a finished phrase: the text written before stays
+    write_by_moves("<");
+    // A full sentence refuses the word: it is not committed, so not learned.
+    while (std::strlen(edit_get_sentence_buf()) < EDIT_SENTENCE_CAPACITY - 4)
+        edit_space();
+    write_by_moves("CAT_CAT_");
     personal_model = nullptr;
     lmodel_root = nullptr;
-    EXPECT_STREQ(edit_get_sentence_buf(), " CAT CAT DOG DOG DOG ");
-    EXPECT_EQ(words_of(learner_counts(learning)), (word_counts{{"cat", 2}, {"dog", 3}}));
+    EXPECT_STREQ(edit_get_word_buf(), "CATCAT"); // both words refused
+    EXPECT_EQ(words_of(learner_counts(learning)), personal);
     word_counts learned = words_of(model);
     EXPECT_EQ(learned.at("cat"), 22);
     EXPECT_EQ(learned.at("car"), 10);

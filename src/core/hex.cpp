@@ -2,6 +2,7 @@
 
 #include "core/editor.h"
 #include "core/runfiles.h"
+#include "core/session.h"
 #include "granular/sonification.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
@@ -133,6 +134,7 @@ void hex_update(void) {
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
     repaint_screen();
+    session_after_update();
 }
 
 void repaint_screen(void) {
@@ -141,6 +143,7 @@ void repaint_screen(void) {
     draw_trail();
     draw_spline_future(1);
     draw_hex_grid(255, 255, 0);
+    session_draw_phrase();
     sys_circlefill(half_width, half_height, 8, 50, 255, 50);
     draw_quickening();
     sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
@@ -204,6 +207,7 @@ static void update_selection(const nearest_centre *search) {
     if (search->column != cur_hex_x || search->row != cur_hex_y) {
         old_hex_x = cur_hex_x;
         old_hex_y = cur_hex_y;
+        session_hexagon_crossed();
         state_changed(search->column - cur_hex_x, search->row - cur_hex_y);
     }
     cur_hex_x = search->column;
@@ -269,6 +273,23 @@ void draw_zero_state(int group) {
     }
 }
 
+// A space. The editor refuses the word when the sentence is full: then nothing is learned.
+static void commit_word(void) {
+    std::string word = edit_get_word_buf();
+    edit_space();
+    if (personal_model && word_ptr == 0)
+        learner_commit(personal_model, word.c_str());
+}
+
+// A backspace. One that steps back into the previous word takes that word's commit back, so
+// that what is learned is the text as it stands.
+static void delete_back(void) {
+    bool steps_back = word_ptr < 2;
+    edit_backspace();
+    if (personal_model && steps_back)
+        learner_withdraw(personal_model, edit_get_word_buf());
+}
+
 void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (select_state == 0) {
@@ -277,13 +298,13 @@ void state_changed(int dx, int dy) {
     }
     const char *entry = letter_names[select_state - 1][code - 1];
     if (entry[0] == '_')
-        edit_space();
+        commit_word();
     else if (entry[0] == '<')
-        edit_backspace();
+        delete_back();
     else if (entry[0] != '\0')
         edit_add_string(entry);
-    if (personal_model)
-        learner_follow_sentence(personal_model, edit_get_sentence_buf());
+    if (entry[0] != '\0')
+        session_symbol_written(entry);
     select_state = 0;
 }
 

@@ -12,7 +12,7 @@ extern int completion_samples;
 extern int probability_forces_on;
 
 // Learning (--learn): the personal model file, set before hex_startup (null: no learning),
-// and the learner init_lmodel opens for it, which follows the sentence as it is written.
+// and the learner init_lmodel opens for it, told of every word committed or taken back.
 struct learner;
 extern const char *learn_file;
 extern learner *personal_model;

@@ -2,6 +2,7 @@
 // this is a plain main.
 #include "core/hex.h"
 #include "core/options.h"
+#include "core/session.h"
 #include "granular/grain_engine.h"
 #include "granular/sys_granular.h"
 #include "lmodel/learner.h"
@@ -24,6 +25,12 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     if (!options.learn_file.empty())
         learn_file = options.learn_file.c_str();
+    if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
+                      &error)) {
+        std::fprintf(stderr, "hex: %s\n", error.c_str());
+        return 2;
+    }
+
     hex_startup();
     if (options.sound && sys_sound_usable()) {
         init_granular();
@@ -37,6 +44,7 @@ int main(int argc, char **argv) {
     }
     if (personal_model)
         learner_save(personal_model);
+    session_close(stderr);
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", hex_written_text().c_str());
     return 0;

@@ -133,18 +133,6 @@ bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word
     return all;
 }
 
-std::vector<std::string> sentence_words(const char *sentence) {
-    std::vector<std::string> words;
-    for (const char *at = sentence; *at;) {
-        const char *space = std::strchr(at, ' ');
-        size_t length = space ? (size_t)(space - at) : std::strlen(at);
-        if (length > 0)
-            words.emplace_back(at, length);
-        at += length + (space ? 1 : 0);
-    }
-    return words;
-}
-
 mode_t default_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -170,8 +158,6 @@ struct learner {
     bool writable = true; // false when the file was there but could not be read as a model
     bool changed = false; // the personal counts differ from the file
     std::unordered_map<std::string, word_state> session; // by the word in small letters
-    std::string sentence;                                // as last followed
-    std::vector<std::string> sentence_words;
 };
 
 namespace {
@@ -246,22 +232,6 @@ void learner_withdraw(learner *learning, const char *word) {
     recount(learning, key, counted(state) - before);
     if (state.standing == 0)
         learning->session.erase(found);
-}
-
-void learner_follow_sentence(learner *learning, const char *sentence) {
-    if (learning->sentence == sentence)
-        return;
-    learning->sentence = sentence;
-    std::vector<std::string> words = sentence_words(sentence);
-    std::vector<std::string> &before = learning->sentence_words;
-    size_t common = 0;
-    while (common < before.size() && common < words.size() && before[common] == words[common])
-        ++common;
-    for (size_t at = before.size(); at > common; --at)
-        learner_withdraw(learning, before[at - 1].c_str());
-    for (size_t at = common; at < words.size(); ++at)
-        learner_commit(learning, words[at].c_str());
-    before = std::move(words);
 }
 
 int learner_save(learner *learning) {

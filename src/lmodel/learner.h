@@ -27,9 +27,6 @@ void learner_commit(learner *learning, const char *word);
 // One earlier commit of word taken back: undoes what that commit counted. Nodes left with no
 // count are released (from the model only where learning created them).
 void learner_withdraw(learner *learning, const char *word);
-// Follows the sentence of committed words (words separated by spaces; it only ever changes at
-// its end): words that left it are withdrawn, words that joined it are committed.
-void learner_follow_sentence(learner *learning, const char *sentence);
 // Writes the personal counts to the file when they changed in this session (see
 // learner_write_model). Returns 1 when the file is up to date or was not to be written (it was
 // damaged at start; a message then says the session's words were not kept), 0 when writing
