@@ -92,6 +92,18 @@ std::vector<double> all_probs(const ptrie_node *node) {
     return probs;
 }
 
+// The completion table of prefix from a fixed seed, entry by entry.
+std::vector<std::pair<std::string, double>> completions(ptrie_node *root, const char *prefix) {
+    std::srand(7);
+    hashtable *table = plmodel_monte_carlo(root, prefix, 200);
+    std::vector<std::pair<std::string, double>> entries;
+    for (int slot = 0; table && slot < table->size; ++slot)
+        if (auto *entry = static_cast<word_entry *>(table->slots[slot].value))
+            entries.emplace_back(entry->word, entry->prob);
+    plmodel_release_completions(table);
+    return entries;
+}
+
 std::string file_bytes(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -140,10 +152,13 @@ TEST_F(Learner, KnownWordCountsAtOnceWithTheWholeModelRenormalised) {
     EXPECT_GT(word_probability(model, "then"), before);
     EXPECT_EQ(words_of(model).at("then"), 6);
     EXPECT_EQ(words_of(learner_counts(learning)), (word_counts{{"then", 1}}));
-    // Renormalising the path alone leaves exactly what normalising everything gives.
+    // Renormalising the path alone leaves exactly what normalising everything gives, for the
+    // probabilities and for the sampling of completions.
     std::vector<double> after_commit = all_probs(model);
+    std::vector<std::pair<std::string, double>> sampled = completions(model, "TH");
     ptrie_normalize(model);
     EXPECT_EQ(after_commit, all_probs(model));
+    EXPECT_EQ(sampled, completions(model, "TH"));
 }
 
 TEST_F(Learner, UnknownWordNeedsTwoCommitsAndThenCountsBoth) {
