@@ -108,13 +108,23 @@ class node_pool {
     }
 };
 
+// Under AddressSanitizer every node is a heap block of its own, so that the sanitizer sees
+// each node's bounds and any node left unreleased.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled_nodes = false;
+#else
+constexpr bool pooled_nodes = true;
+#endif
+
+bool from_pool(int alphabet_size) { return pooled_nodes && alphabet_size == PTRIE_ALPHABET; }
+
 node_pool &pool() {
     static node_pool nodes;
     return nodes;
 }
 
 void release_node(ptrie_node *node) {
-    if (node->alphabet_size == PTRIE_ALPHABET)
+    if (from_pool(node->alphabet_size))
         pool().give(node);
     else
         free(node);
@@ -352,7 +362,7 @@ bool can_add(const int32_t *counter, int count) {
 
 ptrie_node *ptrie_create(int alphabet_size) {
     void *memory =
-        alphabet_size == PTRIE_ALPHABET ? pool().take() : calloc(1, node_bytes(alphabet_size));
+        from_pool(alphabet_size) ? pool().take() : calloc(1, node_bytes(alphabet_size));
     if (!memory)
         allocation_failed();
     node_layout layout = layout_for(alphabet_size);
