@@ -47,8 +47,8 @@ void make_corpus() {
         int line_words = 4 + (int)(next() * 12);
         for (int i = 0; i < line_words; ++i) {
             double pick = next() * total;
-            size_t at = std::upper_bound(cumulative.begin(), cumulative.end(), pick) -
-                        cumulative.begin();
+            size_t at =
+                std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin();
             text += words[std::min(at, words.size() - 1)];
             text += separators[(int)(next() * 8)];
         }
@@ -111,6 +111,6 @@ BENCHMARK(BM_word_count_pipeline_on_50mb_corpus)
     ->UseManualTime()
     ->Iterations(1);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

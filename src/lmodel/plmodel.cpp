@@ -324,9 +324,8 @@ int word_entry_comparator(const void *a, const void *b) {
 void plmodel_release_completions(hashtable *table) {
     if (!table)
         return;
-    for (int at = 0; at < table->size; ++at) {
+    for (int at = 0; at < table->size; ++at)
         free(table->slots[at].value);
-    }
     hashtable_destroy(table);
 }
 

@@ -116,7 +116,9 @@ constexpr bool pooled_nodes = false;
 constexpr bool pooled_nodes = true;
 #endif
 
-bool from_pool(int alphabet_size) { return pooled_nodes && alphabet_size == PTRIE_ALPHABET; }
+bool from_pool(int alphabet_size) {
+    return pooled_nodes && alphabet_size == PTRIE_ALPHABET;
+}
 
 node_pool &pool() {
     static node_pool nodes;
@@ -361,8 +363,7 @@ bool can_add(const int32_t *counter, int count) {
 // ---- Creation and the model file ----
 
 ptrie_node *ptrie_create(int alphabet_size) {
-    void *memory =
-        from_pool(alphabet_size) ? pool().take() : calloc(1, node_bytes(alphabet_size));
+    void *memory = from_pool(alphabet_size) ? pool().take() : calloc(1, node_bytes(alphabet_size));
     if (!memory)
         allocation_failed();
     node_layout layout = layout_for(alphabet_size);
