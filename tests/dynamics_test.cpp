@@ -17,7 +17,9 @@ class Dynamics : public ::testing::Test {
         mx = my = 0;
         fake_sys_reset();
         dynamics_reset();
+        pointer_gain = 1.0;
     }
+    void TearDown() override { pointer_gain = 1.0; }
     // One step with the current hexagon's centre drawn at (cx, cy).
     void step(int cx, int cy) { dynamics_update_mouse(&px, &py, &vx, &vy, &fx, &fy, cx, cy); }
     int px = 0, py = 0;
@@ -52,6 +54,20 @@ TEST_F(Dynamics, PointerRightMovesThePlaneLeft) {
     double x, y, ddx, ddy;
     dynamics_get_state(&x, &y, &ddx, &ddy);
     EXPECT_NEAR(x, -53.5, 1e-6);
+}
+
+TEST_F(Dynamics, SpeedFactorScalesTheRateControlNotTheDeadZone) {
+    for (double gain : {0.25, 2.0, 4.0}) {
+        pointer_gain = gain;
+        dynamics_reset();
+        fake_mouse_x = 500;
+        step(10400, 300);
+        EXPECT_NEAR(vx, -3.5 * gain, 1e-6) << gain;
+        dynamics_reset();
+        fake_mouse_x = 430; // inside the dead zone
+        step(10400, 300);
+        EXPECT_EQ(vx, 0.0) << gain;
+    }
 }
 
 TEST_F(Dynamics, SlowDownAtAHexagonCentre) {

@@ -12,6 +12,7 @@ static double x = start_x, y = start_y; // exact plane offset, pixels
 static double dx = 0.0, dy = 0.0;       // velocity of the last step, pixels per step
 static double ddx = 0.0, ddy = 0.0;     // force accumulator, units of the scaled pointer offset
 double d_zone = 3.0;
+double pointer_gain = 1.0;
 
 static double dead_zone(double u) {
     if (std::fabs(u) < d_zone)
@@ -22,8 +23,8 @@ static double dead_zone(double u) {
 void dynamics_update_mouse(int *plane_x, int *plane_y, double *vel_x, double *vel_y,
                            double *force_x, double *force_y, int cur_x, int cur_y) {
     // One unit of u is 10 pixels of pointer offset; a pointer to the right moves the plane left.
-    double ux = dead_zone((half_width - sys_mouse_x()) / 10.0);
-    double uy = dead_zone((half_height - sys_mouse_y()) / 10.0);
+    double ux = pointer_gain * dead_zone((half_width - sys_mouse_x()) / 10.0);
+    double uy = pointer_gain * dead_zone((half_height - sys_mouse_y()) / 10.0);
     ux += ddx;
     uy += ddy;
 

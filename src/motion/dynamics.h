@@ -2,7 +2,8 @@
 // with a dead zone, a slow-down near hexagon centres and a force field rebuilt every frame.
 #pragma once
 
-extern double d_zone; // dead zone in units of 10 pixels of pointer offset
+extern double d_zone;       // dead zone in units of 10 pixels of pointer offset
+extern double pointer_gain; // speed factor of the rate control outside the dead zone (1.0)
 
 // One step. current x, y: drawn centre of the current hexagon. Outputs the truncated plane offset,
 // the velocity of this step (pixels per step) and the force accumulator. Also sets click_prob.

@@ -9,6 +9,8 @@ struct ringbuffer {
     int write_pos;
 };
 
+// Zeroed ring; a failed allocation stops the program with an assertion naming the condition.
 ringbuffer *ringbuffer_create(int size);
 void ringbuffer_write_data(ringbuffer *ring, double value);
 double ringbuffer_read_next(ringbuffer *ring);
+void ringbuffer_destroy(ringbuffer *ring); // the program's rings live for the whole run

@@ -8,9 +8,9 @@ struct spline {
     int max_pts;
     int resolution;
     int follow_index;
-    int *x_pts, *y_pts;          // max_pts control points
-    int *x_int_pts, *y_int_pts;  // max_pts * resolution interpolated points
-    double *arc_length;          // max_pts * resolution
+    int *x_pts, *y_pts;         // max_pts control points
+    int *x_int_pts, *y_int_pts; // max_pts * resolution interpolated points
+    double *arc_length;         // max_pts * resolution
 };
 
 spline *allocate_spline(int max_pts, int resolution);

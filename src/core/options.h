@@ -1,0 +1,18 @@
+// Command-line options of the interactive program. Without options it behaves as it always has.
+#pragma once
+
+#include <string>
+
+struct hex_options {
+    bool help = false;
+    bool sound = false;       // --sound: granular feedback, advanced from the audio loop
+    double speed = 1.0;       // --speed F: gain of the pointer's rate control, 0.25..4
+    std::string learn_file;   // --learn FILE: personal model, read and written back
+    std::string phrases_file; // --phrases FILE: target phrases of a copy task
+    std::string log_file;     // --log FILE: one CSV row per update
+    bool force = false;       // --force: the log may replace an existing file
+};
+
+// Fills options from argv. On a bad command line returns false with a one-line reason.
+bool parse_options(int argc, char **argv, hex_options *options, std::string *error);
+const char *options_usage(void);

@@ -1,0 +1,143 @@
+#include "platform/sysutils.h"
+
+#include "core/runfiles.h"
+#include "core/state.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+BITMAP *screen_buf = nullptr;
+FONT *big_font = nullptr;
+// The datafile big_font lives in, held for the life of the process. Not static, so that the
+// compiler keeps the store and leak checkers see the datafile as reachable.
+DATAFILE *big_font_data = nullptr;
+
+namespace {
+
+constexpr int window_w = 800, window_h = 600;
+constexpr int tick_ms = 10;
+constexpr int text_rise = 12;    // pixels from the anchor up to the text's top edge
+constexpr int shadow_offset = 4; // pixels right and down from the text to its shadow
+constexpr int sample_own_pitch = 1000;
+
+// A failed graphics step of the start-up: the message on standard output, the library shut
+// down (closing whatever it opened), exit status -1.
+[[noreturn]] void fail_graphics(const char *message) {
+    std::fputs(message, stdout);
+    allegro_exit();
+    std::exit(-1);
+}
+
+} // namespace
+
+void sys_init(int *w, int *h) {
+    allegro_init();
+    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
+        std::fputs("Could not initialize sound\n", stderr);
+        std::exit(-1);
+    }
+    install_timer();
+    install_mouse();
+    big_font = sys_load_font("arial.dat");
+    set_color_depth(32);
+    // The windowed auto-detected driver is the windowed DirectX one on Windows and the X11
+    // window elsewhere.
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, window_w, window_h) != 0)
+        fail_graphics("Could not create graphics window...\n");
+    install_keyboard();
+    // What the deprecated text_mode(-1) does: transparent text backgrounds.
+    _textmode = -1;
+    screen_buf = create_bitmap(SCREEN_W, SCREEN_H);
+    if (screen_buf == nullptr)
+        fail_graphics("Could not create back buffer...\n");
+    *w = SCREEN_W;
+    *h = SCREEN_H;
+}
+
+FONT *sys_load_font(const char *filename) {
+    DATAFILE *data = load_datafile(find_runtime_file(filename).c_str());
+    if (data == nullptr)
+        return font;
+    if (data[0].type != DAT_FONT) {
+        unload_datafile(data);
+        return font;
+    }
+    big_font_data = data;
+    return static_cast<FONT *>(data[0].dat);
+}
+
+int sys_aborted(void) {
+    return key[KEY_ESC] != 0;
+}
+int sys_mouse_x(void) {
+    return mouse_x;
+}
+int sys_mouse_y(void) {
+    return mouse_y;
+}
+
+void sys_clear_to_color(int r, int g, int b) {
+    clear_to_color(screen_buf, makecol(r, g, b));
+}
+
+void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
+    circlefill(screen_buf, x, y, radius, makecol(r, g, b));
+}
+
+void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
+    line(screen_buf, x1, y1, x2, y2, makecol(r, g, b));
+}
+
+void sys_polygon(int n, int *points, int r, int g, int b) {
+    polygon(screen_buf, n, points, makecol(r, g, b));
+}
+
+// The shadow goes first so that the text lies over it.
+void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
+    textout_centre_ex(screen_buf, big_font, text, x + shadow_offset, y - text_rise + shadow_offset,
+                      0, _textmode);
+    textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+}
+
+void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
+    textout_ex(screen_buf, font, text, x + shadow_offset, y - text_rise + shadow_offset, 0,
+               _textmode);
+    textout_ex(screen_buf, font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+}
+
+void sys_swap_buffers(void) {
+    blit(screen_buf, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+}
+
+SAMPLE *sys_cache_sample(const char *filename) {
+    return load_sample(find_runtime_file(filename).c_str());
+}
+
+int sys_sample_len(SAMPLE *sample) {
+    return static_cast<int>(sample->len);
+}
+void *sys_sample_buffer(SAMPLE *sample) {
+    return sample->data;
+}
+
+void sys_play_sample(SAMPLE *sample, double volume, double pan) {
+    play_sample(sample, sys_sample_level(volume), sys_sample_level(pan), sample_own_pitch, 0);
+}
+
+int sys_sample_level(double fraction) {
+    return static_cast<int>(fraction * 255.0);
+}
+
+void sys_rest(int ms) {
+    rest(ms);
+}
+
+void sys_update_timer(void) {
+    install_int(sys_timer, tick_ms);
+}
+
+void sys_timer(void) {
+    ++update_now;
+}

@@ -1,0 +1,186 @@
+// The platform layer drawn into memory bitmaps, with the library's null system driver: no window
+// and no display needed.
+#include "platform/sysutils.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+// The application module owns the tick counter; these tests link the platform layer alone.
+std::atomic<int> update_now{0};
+
+namespace {
+
+FONT *large_font = nullptr; // the generated font, loaded once as the program does
+
+class allegro_without_display : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+        set_color_depth(32);
+        _textmode = -1; // as sys_init leaves it
+        large_font = sys_load_font("arial.dat");
+    }
+};
+const auto *const environment = ::testing::AddGlobalTestEnvironment(new allegro_without_display);
+
+// A scratch file name of this process's own.
+std::filesystem::path temp_path(const char *name) {
+    return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
+}
+
+int count_pixels(BITMAP *bmp, int colour) {
+    int count = 0;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x)
+            count += getpixel(bmp, x, y) == colour;
+    return count;
+}
+
+// The first pixel where the two bitmaps differ, as "x,y: got vs want", or "" when equal.
+std::string first_difference(BITMAP *got, BITMAP *want) {
+    for (int y = 0; y < got->h; ++y)
+        for (int x = 0; x < got->w; ++x)
+            if (getpixel(got, x, y) != getpixel(want, x, y)) {
+                char where[80];
+                std::snprintf(where, sizeof where, "%d,%d: %06x vs %06x", x, y, getpixel(got, x, y),
+                              getpixel(want, x, y));
+                return where;
+            }
+    return "";
+}
+
+TEST(sys_load_font, gives_the_generated_monochrome_font) {
+    FONT *large = large_font;
+    ASSERT_NE(large, font);
+    EXPECT_TRUE(is_mono_font(large));
+    EXPECT_EQ(text_height(large), 28);
+    EXPECT_GT(text_length(large, "W"), text_length(large, "i")); // proportional
+    for (int code = ' '; code <= '~'; ++code) {
+        const char one[] = {static_cast<char>(code), '\0'};
+        EXPECT_GT(text_length(large, one), 0) << "character " << code;
+    }
+
+    // Every inked pixel takes the colour the text is drawn with.
+    BITMAP *canvas = create_bitmap(800, 100);
+    clear_to_color(canvas, 0);
+    const int colour = makecol(200, 30, 90);
+    textout_ex(canvas, large, "The quick brown fox, 42!", 0, 0, colour, -1);
+    const int inked = count_pixels(canvas, colour);
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(inked + count_pixels(canvas, 0), canvas->w * canvas->h);
+    destroy_bitmap(canvas);
+}
+
+TEST(sys_load_font, falls_back_to_the_built_in_font) {
+    const std::filesystem::path junk = temp_path("not_a.dat");
+    std::ofstream(junk) << "this is not a datafile\n";
+    const std::string cases[] = {
+        "no-such-font.dat", junk.string(),
+        HEX_BITMAP_ONLY_DAT, // a datafile whose first object is a bitmap
+    };
+    for (const std::string &name : cases)
+        EXPECT_EQ(sys_load_font(name.c_str()), font) << name;
+    std::filesystem::remove(junk);
+}
+
+// Draws a shadowed text into screen_buf and compares it, pixel for pixel, with the shadow and
+// then the text written with the plain library call at the positions the anchor stands for.
+class shadowed_text : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        big_font = large_font;
+        screen_buf = create_bitmap(800, 600);
+        expected = create_bitmap(800, 600);
+        clear_to_color(screen_buf, paper);
+        clear_to_color(expected, paper);
+    }
+    void TearDown() override {
+        destroy_bitmap(screen_buf);
+        destroy_bitmap(expected);
+        screen_buf = nullptr;
+    }
+    void expect_drawn(FONT *face, int text_left, int text_top, int shadow_left, int shadow_top) {
+        textout_ex(expected, face, text, shadow_left, shadow_top, 0, -1);
+        textout_ex(expected, face, text, text_left, text_top, makecol(250, 200, 40), -1);
+        ASSERT_GT(count_pixels(expected, makecol(250, 200, 40)), 100);
+        EXPECT_EQ(first_difference(screen_buf, expected), "");
+    }
+
+    const char *text = "Hexagon";
+    const int paper = makecol(90, 120, 150);
+    BITMAP *expected = nullptr;
+};
+
+TEST_F(shadowed_text, large_text_is_centred_on_x_with_its_top_twelve_pixels_above_y) {
+    sys_shadowtext(text, 400, 314, 250, 200, 40);
+    const int half = text_length(big_font, text) / 2;
+    expect_drawn(big_font, 400 - half, 302, 404 - half, 306);
+}
+
+TEST_F(shadowed_text, small_text_starts_at_x_in_the_built_in_font) {
+    sys_shadowtext_small(text, 10, 20, 250, 200, 40);
+    expect_drawn(font, 10, 8, 14, 12);
+}
+
+TEST(sys_sample_level, scales_to_255_and_truncates) {
+    const struct {
+        double fraction;
+        int level;
+    } cases[] = {{1.0, 255}, {0.5, 127}, {0.0, 0}, {0.999, 254}, {0.004, 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sys_sample_level(c.fraction), c.level) << c.fraction;
+}
+
+void put_le(std::ofstream &out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A 16-bit mono PCM wave file of the given frames, a rising ramp.
+void write_wave(const std::filesystem::path &path, int frames) {
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4);
+    put_le(out, 36 + 2 * frames, 4);
+    out.write("WAVEfmt ", 8);
+    put_le(out, 16, 4);
+    put_le(out, 1, 2);     // PCM
+    put_le(out, 1, 2);     // mono
+    put_le(out, 22050, 4); // frames per second
+    put_le(out, 44100, 4); // bytes per second
+    put_le(out, 2, 2);     // bytes per frame
+    put_le(out, 16, 2);    // bits per sample
+    out.write("data", 4);
+    put_le(out, 2 * frames, 4);
+    for (int i = 0; i < frames; ++i)
+        put_le(out, static_cast<std::uint32_t>(i * 100), 2);
+}
+
+TEST(sys_cache_sample, loads_a_wave_file_or_gives_null) {
+    const std::filesystem::path wave = temp_path("ramp.wav");
+    write_wave(wave, 300);
+    SAMPLE *sample = sys_cache_sample(wave.c_str());
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sys_sample_len(sample), 300);
+    // The library keeps 16-bit data unsigned: the file's signed values offset by 0x8000.
+    ASSERT_EQ(sample->bits, 16);
+    const auto *data = static_cast<const std::uint16_t *>(sys_sample_buffer(sample));
+    for (int i = 0; i < 300; i += 299)
+        EXPECT_EQ(data[i], (i * 100) ^ 0x8000) << "frame " << i;
+    destroy_sample(sample);
+    std::filesystem::remove(wave);
+
+    EXPECT_EQ(sys_cache_sample("no-such-sound.wav"), nullptr);
+}
+
+} // namespace

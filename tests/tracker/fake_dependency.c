@@ -1,0 +1,3 @@
+int fake_dependency_value(void) {
+    return 1;
+}
