@@ -44,6 +44,8 @@ class Prediction : public ::testing::Test {
     void TearDown() override {
         plmodel_release_completions(word_table);
         word_table = nullptr;
+        if (lmodel_root)
+            prune_sub_tree(lmodel_root);
         lmodel_root = nullptr;
     }
     static double letter(char c) { return letter_probs[c - 'a']; }

@@ -297,5 +297,6 @@ int main(int argc, char **argv) {
         fail("cannot write %s: %s", opts.output.c_str(), errno ? strerror(errno) : "write failed");
     printf("hexmodel: %s: %lld words read, %lld distinct words, %lld nodes, %lld bytes\n",
            opts.output.c_str(), words_read, distinct, nodes, 221 * nodes + 4);
+    prune_sub_tree(root);
     return 0;
 }
