@@ -45,16 +45,33 @@ e2e_init() {
 
 # Starts the program with the given arguments from its own folder (where the build put its
 # run-time files), stdout and stderr to $work/out and $work/err, and waits for its window.
+# Under heavy load the graphics library has been seen to die of a signal while it connects to
+# the display, before the program's own code runs; such a start is tried once more, and said so.
 e2e_start_hex() {
+    local attempt
+    for attempt in 1 2; do
+        e2e_try_start_hex "$@" && return 0
+        [[ $hex_status -gt 128 && $attempt -eq 1 ]] || break
+        echo "note: the program died of signal $((hex_status - 128)) at start-up; starting again" >&2
+    done
+    fail "the program ended at start-up (status $hex_status)"
+}
+
+e2e_try_start_hex() {
     local hex=$1
     shift
     (cd "$(dirname "$hex")" && exec "$hex" "$@") >"$work/out" 2>"$work/err" &
     hex_pid=$!
     # The library marks its window with no process id, only with the program's name.
+    window=
     for _ in $(seq 100); do
         window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
         [[ -n $window ]] && break
-        kill -0 "$hex_pid" 2>/dev/null || fail "the program ended at start-up"
+        if ! kill -0 "$hex_pid" 2>/dev/null; then
+            wait "$hex_pid"
+            hex_status=$? hex_pid=
+            return 1
+        fi
         sleep 0.1
     done
     [[ -n $window ]] || fail "no window appeared"
