@@ -1,6 +1,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/require.h"
 #include "core/runfiles.h"
 #include "core/session.h"
 #include "granular/sonification.h"
@@ -98,6 +99,7 @@ void init_lmodel(void) {
         personal_model = learner_open(learn_file, lmodel_root);
     ptrie_normalize(lmodel_root);
     letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
+    require(letter_probs != nullptr, "hex", "letter_probs != NULL");
 }
 
 void hex_startup(void) {
