@@ -313,14 +313,16 @@ void draw_trail(void) {
     // The first read lands on the third-oldest slot; skip it so the 998 dots end at the newest.
     ringbuffer_read_next(rxbuf);
     ringbuffer_read_next(rybuf);
+    int xs[TRAIL_DOTS], ys[TRAIL_DOTS];
     for (int i = 0; i < TRAIL_DOTS; i++) {
         double px = ringbuffer_read_next(rxbuf);
         double py = ringbuffer_read_next(rybuf);
-        int sx = (int)((half_width - px) + mx);
-        int sy = (int)((half_height - py) + my);
-        distort(&sx, &sy);
-        sys_circlefill(sx, sy, 2, colours[i].red, 0, colours[i].blue);
+        xs[i] = (int)((half_width - px) + mx);
+        ys[i] = (int)((half_height - py) + my);
     }
+    distort_points(xs, ys, TRAIL_DOTS);
+    for (int i = 0; i < TRAIL_DOTS; i++)
+        sys_circlefill(xs[i], ys[i], 2, colours[i].red, 0, colours[i].blue);
 }
 
 void draw_quickening(void) {

@@ -10,6 +10,8 @@ extern const int ne_y[12];
 
 void hex_pts(int column, int row, int *x, int *y); // projected screen position
 void distort(int *x, int *y);                      // fish-eye, in place
+// distort applied to each of count points in place; quicker than one call per point.
+void distort_points(int *xs, int *ys, int count);
 double distance(double x1, double y1, double x2, double y2);
 void get_pts(int column, int row, int *points); // 6 corners as 12 ints, clockwise from top right
 int is_centre(int column, int row);
