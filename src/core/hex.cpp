@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 // ---- Interface state --------------------------------------------------------------------
 
@@ -185,13 +186,26 @@ static void repel_corner(int x, int y) {
                        repel_size);
 }
 
-static void draw_corner_edges(int i, int j, int px, int py, int r, int g, int b) {
+// The projected lattice points of one grid pass, each computed once.
+struct projected_block {
+    int first_column, first_row, rows;
+    std::vector<int> xs, ys;
+
+    int at(int column, int row) const { return (column - first_column) * rows + row - first_row; }
+    void get(int column, int row, int *x, int *y) const {
+        *x = xs[at(column, row)];
+        *y = ys[at(column, row)];
+    }
+};
+
+static void draw_corner_edges(const projected_block &points, int i, int j, int px, int py, int r,
+                              int g, int b) {
     int qx, qy, sx, sy, tx, ty, ux, uy;
     bool odd = is_up(i, j);
-    hex_pts(odd ? i + 1 : i - 1, j, &qx, &qy);
-    hex_pts(odd ? i + 2 : i - 2, j + 1, &sx, &sy);
-    hex_pts(i, j + 1, &tx, &ty);
-    hex_pts(i, j - 1, &ux, &uy);
+    points.get(odd ? i + 1 : i - 1, j, &qx, &qy);
+    points.get(odd ? i + 2 : i - 2, j + 1, &sx, &sy);
+    points.get(i, j + 1, &tx, &ty);
+    points.get(i, j - 1, &ux, &uy);
     sys_line(px, py, qx, qy, r, g, b);
     sys_line(sx, sy, qx, qy, r, g, b);
     sys_line(px, py, tx, ty, r, g, b);
@@ -220,17 +234,28 @@ void draw_hex_grid(int r, int g, int b) {
     nearest_start(&search);
     dynamics_clear_forces();
 
+    // The scan window, and around it the two columns and the row that the corners' edges reach.
+    projected_block points;
+    points.first_column = centre_column - column_reach - 2;
+    points.first_row = centre_row - row_reach - 1;
+    points.rows = 2 * row_reach + 2;
+    int columns = 2 * column_reach + 4;
+    points.xs.resize((size_t)columns * points.rows);
+    points.ys.resize((size_t)columns * points.rows);
+    hex_pts_block(points.first_column, columns, points.first_row, points.rows, points.xs.data(),
+                  points.ys.data());
+
     for (int i = centre_column - column_reach; i < centre_column + column_reach; i++) {
         for (int j = centre_row - row_reach; j < centre_row + row_reach; j++) {
             int px, py;
-            hex_pts(i, j, &px, &py);
+            points.get(i, j, &px, &py);
             if (is_centre(i, j)) {
                 nearest_offer(&search, i, j, px, py);
                 continue;
             }
             repel_corner(px, py);
             if (i % 3 == 0)
-                draw_corner_edges(i, j, px, py, r, g, b);
+                draw_corner_edges(points, i, j, px, py, r, g, b);
         }
     }
 

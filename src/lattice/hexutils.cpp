@@ -139,11 +139,23 @@ void distort_points(int *xs, int *ys, int count) {
         distort(&xs[i], &ys[i]);
 }
 
-void hex_pts(int column, int row, int *x, int *y) {
+// Screen position of a lattice point before the fish-eye.
+static void plane_pts(int column, int row, int *x, int *y) {
     double shifted = (row & 1) ? column + 0.5 : column;
     *x = (int)(shifted * hex_radius) + half_width + mx;
     *y = (int)(row * hex_radius * row_height) + half_height + my;
+}
+
+void hex_pts(int column, int row, int *x, int *y) {
+    plane_pts(column, row, x, y);
     distort(x, y);
+}
+
+void hex_pts_block(int first_column, int columns, int first_row, int rows, int *xs, int *ys) {
+    for (int c = 0; c < columns; c++)
+        for (int r = 0; r < rows; r++)
+            plane_pts(first_column + c, first_row + r, &xs[c * rows + r], &ys[c * rows + r]);
+    distort_points(xs, ys, columns * rows);
 }
 
 double distance(double x1, double y1, double x2, double y2) {
