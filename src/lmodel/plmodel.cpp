@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,8 @@ class sample_tally {
         while (capacity < 2 * (size_t)std::max(samples, 0))
             capacity *= 2;
         index_of.assign(capacity, -1);
+        words.reserve((size_t)std::clamp(samples, 0, 1024));
+        texts.reserve(16 * words.capacity());
     }
 
     void count(const sample_walk &walk) {
@@ -188,11 +191,22 @@ class sample_tally {
         double share = 1.0 / samples;
         for (size_t c = 1; c < prob_of.size(); ++c)
             prob_of[c] = prob_of[c - 1] + share;
+        // The entries and then their words, in one block that starts with the first entry.
+        size_t letters = texts.size() + words.size(); // with a terminator each
+        auto *entries =
+            static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
+        if (!entries && !words.empty()) {
+            fprintf(stderr, "Assertion failed: entries != NULL in plmodel\n");
+            abort();
+        }
+        char *text = reinterpret_cast<char *>(entries + words.size());
         hashtable *table = hashtable_create(table_size);
         for (size_t i = 0; i < words.size(); ++i) {
-            word_entry *entry = new_word_entry(texts.data() + words[i].text, words[i].length);
-            entry->prob = prob_of[(size_t)words[i].drawn];
-            table->slots[i] = {words[i].key, entry};
+            memcpy(text, texts.data() + words[i].text, words[i].length);
+            text[words[i].length] = '\0';
+            entries[i] = {text, prob_of[(size_t)words[i].drawn]};
+            text += words[i].length + 1;
+            table->slots[i] = {words[i].key, &entries[i]};
         }
         table->count = (int32_t)words.size();
         return table;
@@ -332,8 +346,14 @@ int word_entry_comparator(const void *a, const void *b) {
 void plmodel_release_completions(hashtable *table) {
     if (!table)
         return;
+    // The entries of a completion table share one block, which starts with the entry at the
+    // lowest address.
+    void *block = nullptr;
     for (int at = 0; at < table->size; ++at)
-        free(table->slots[at].value);
+        if (table->slots[at].value &&
+            (!block || std::less<void *>()(table->slots[at].value, block)))
+            block = table->slots[at].value;
+    free(block);
     hashtable_destroy(table);
 }
 
