@@ -183,9 +183,7 @@ class sample_tally {
     }
 
     hashtable *completion_table(int samples) {
-        std::sort(words.begin(), words.end(), [](const sampled_word &a, const sampled_word &b) {
-            return a.drawn != b.drawn ? a.drawn > b.drawn : a.key < b.key;
-        });
+        sort_most_drawn_first(samples);
         // The prob of a word drawn c times: the share added c times over, as the samples came.
         std::vector<double> prob_of(words.empty() ? 1 : (size_t)words[0].drawn + 1, 0.0);
         double share = 1.0 / samples;
@@ -213,6 +211,30 @@ class sample_tally {
     }
 
   private:
+    // Most drawn first, ties by key: ascending (samples - drawn, key), sorted a byte at a time
+    // from the lowest, each pass stable. A byte that is 0 in every word needs no pass.
+    void sort_most_drawn_first(int samples) {
+        auto order = [samples](const sampled_word &word) {
+            return (uint64_t)(uint32_t)(samples - word.drawn) << 32 | (uint32_t)word.key;
+        };
+        uint64_t bytes_in_use = 0;
+        for (const sampled_word &word : words)
+            bytes_in_use |= order(word);
+        std::vector<sampled_word> sorted(words.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((bytes_in_use >> shift) & 0xFF) == 0)
+                continue;
+            size_t start[257] = {0};
+            for (const sampled_word &word : words)
+                start[((order(word) >> shift) & 0xFF) + 1]++;
+            for (int digit = 0; digit < 256; digit++)
+                start[digit + 1] += start[digit];
+            for (const sampled_word &word : words)
+                sorted[start[(order(word) >> shift) & 0xFF]++] = word;
+            words.swap(sorted);
+        }
+    }
+
     struct sampled_word {
         int32_t key;
         int drawn;     // samples that gave the word
