@@ -169,10 +169,7 @@ class sample_tally {
         if ((int)words.size() >= table_size / 2)
             table_size *= 2;
         int32_t key = walk.node->word_id;
-        size_t mask = index_of.size() - 1;
-        size_t at = ((uint32_t)key * 2654435761u) & mask;
-        while (index_of[at] >= 0 && words[(size_t)index_of[at]].key != key)
-            at = (at + 1) & mask;
+        size_t at = find(key);
         if (index_of[at] >= 0) {
             words[(size_t)index_of[at]].drawn++;
             return;
@@ -211,28 +208,42 @@ class sample_tally {
     }
 
   private:
-    // Most drawn first, ties by key: ascending (samples - drawn, key), sorted a byte at a time
-    // from the lowest, each pass stable. A byte that is 0 in every word needs no pass.
+    // Most drawn first, ties by key: ascending (samples - drawn, key), sorted as one integer a
+    // byte at a time from the lowest, each pass stable. A byte that is 0 in every word needs no
+    // pass. Keys are unique, so a key finds its word again.
     void sort_most_drawn_first(int samples) {
-        auto order = [samples](const sampled_word &word) {
-            return (uint64_t)(uint32_t)(samples - word.drawn) << 32 | (uint32_t)word.key;
-        };
+        std::vector<uint64_t> order(words.size()), sorted(words.size());
         uint64_t bytes_in_use = 0;
-        for (const sampled_word &word : words)
-            bytes_in_use |= order(word);
-        std::vector<sampled_word> sorted(words.size());
+        for (size_t i = 0; i < words.size(); i++) {
+            order[i] =
+                (uint64_t)(uint32_t)(samples - words[i].drawn) << 32 | (uint32_t)words[i].key;
+            bytes_in_use |= order[i];
+        }
         for (int shift = 0; shift < 64; shift += 8) {
             if (((bytes_in_use >> shift) & 0xFF) == 0)
                 continue;
             size_t start[257] = {0};
-            for (const sampled_word &word : words)
-                start[((order(word) >> shift) & 0xFF) + 1]++;
+            for (uint64_t value : order)
+                start[((value >> shift) & 0xFF) + 1]++;
             for (int digit = 0; digit < 256; digit++)
                 start[digit + 1] += start[digit];
-            for (const sampled_word &word : words)
-                sorted[start[(order(word) >> shift) & 0xFF]++] = word;
-            words.swap(sorted);
+            for (uint64_t value : order)
+                sorted[start[(value >> shift) & 0xFF]++] = value;
+            order.swap(sorted);
         }
+        std::vector<sampled_word> in_order(words.size());
+        for (size_t i = 0; i < order.size(); i++)
+            in_order[i] = words[(size_t)index_of[find((int32_t)(uint32_t)order[i])]];
+        words.swap(in_order);
+    }
+
+    // The slot of index_of that holds key, or the empty one where it would go.
+    size_t find(int32_t key) const {
+        size_t mask = index_of.size() - 1;
+        size_t at = ((uint32_t)key * 2654435761u) & mask;
+        while (index_of[at] >= 0 && words[(size_t)index_of[at]].key != key)
+            at = (at + 1) & mask;
+        return at;
     }
 
     struct sampled_word {
