@@ -333,17 +333,28 @@ static const trail_colour *trail_colours(void) {
     return colours;
 }
 
+// The values that count calls of ringbuffer_read_next would return, in order, leaving the read
+// position where they would: each read advances over the ring's size + 1 slots, then takes the
+// slot. One call after another would wait for each other's stored position.
+static void read_ring(ringbuffer *ring, double *values, int count) {
+    int position = ring->read_pos;
+    for (int i = 0; i < count; i++) {
+        position = position == ring->size ? 0 : position + 1;
+        values[i] = ring->data[position];
+    }
+    ring->read_pos = position;
+}
+
 void draw_trail(void) {
     const trail_colour *colours = trail_colours();
     // The first read lands on the third-oldest slot; skip it so the 998 dots end at the newest.
-    ringbuffer_read_next(rxbuf);
-    ringbuffer_read_next(rybuf);
+    double past_x[TRAIL_DOTS + 1], past_y[TRAIL_DOTS + 1];
+    read_ring(rxbuf, past_x, TRAIL_DOTS + 1);
+    read_ring(rybuf, past_y, TRAIL_DOTS + 1);
     int xs[TRAIL_DOTS], ys[TRAIL_DOTS];
     for (int i = 0; i < TRAIL_DOTS; i++) {
-        double px = ringbuffer_read_next(rxbuf);
-        double py = ringbuffer_read_next(rybuf);
-        xs[i] = (int)((half_width - px) + mx);
-        ys[i] = (int)((half_height - py) + my);
+        xs[i] = (int)((half_width - past_x[i + 1]) + mx);
+        ys[i] = (int)((half_height - past_y[i + 1]) + my);
     }
     distort_points(xs, ys, TRAIL_DOTS);
     for (int i = 0; i < TRAIL_DOTS; i++)
