@@ -160,7 +160,7 @@ class sample_tally {
         size_t capacity = 16;
         while (capacity < 2 * (size_t)std::max(samples, 0))
             capacity *= 2;
-        index_of.assign(capacity, -1);
+        slots.assign(capacity, {0, -1});
         words.reserve((size_t)std::clamp(samples, 0, 1024));
         texts.reserve(16 * words.capacity());
     }
@@ -169,20 +169,21 @@ class sample_tally {
         if ((int)words.size() >= table_size / 2)
             table_size *= 2;
         int32_t key = walk.node->word_id;
-        size_t at = find(key);
-        if (index_of[at] >= 0) {
-            words[(size_t)index_of[at]].drawn++;
+        probe_slot &slot = find(key);
+        if (slot.index >= 0) {
+            words[(size_t)slot.index].drawn++;
             return;
         }
-        index_of[at] = (int)words.size();
+        slot = {key, (int)words.size()};
         words.push_back({key, 1, texts.size(), (size_t)walk.length});
         texts.insert(texts.end(), walk.word, walk.word + walk.length);
     }
 
     hashtable *completion_table(int samples) {
-        sort_most_drawn_first(samples);
+        std::vector<uint32_t> order = most_drawn_first(samples);
         // The prob of a word drawn c times: the share added c times over, as the samples came.
-        std::vector<double> prob_of(words.empty() ? 1 : (size_t)words[0].drawn + 1, 0.0);
+        int most_drawn = words.empty() ? 0 : words[order[0]].drawn;
+        std::vector<double> prob_of((size_t)most_drawn + 1, 0.0);
         double share = 1.0 / samples;
         for (size_t c = 1; c < prob_of.size(); ++c)
             prob_of[c] = prob_of[c - 1] + share;
@@ -197,62 +198,73 @@ class sample_tally {
         char *text = reinterpret_cast<char *>(entries + words.size());
         hashtable *table = hashtable_create(table_size);
         for (size_t i = 0; i < words.size(); ++i) {
-            memcpy(text, texts.data() + words[i].text, words[i].length);
-            text[words[i].length] = '\0';
-            entries[i] = {text, prob_of[(size_t)words[i].drawn]};
-            text += words[i].length + 1;
-            table->slots[i] = {words[i].key, &entries[i]};
+            const sampled_word &word = words[order[i]];
+            memcpy(text, texts.data() + word.text, word.length);
+            text[word.length] = '\0';
+            entries[i] = {text, prob_of[(size_t)word.drawn]};
+            text += word.length + 1;
+            table->slots[i] = {word.key, &entries[i]};
         }
         table->count = (int32_t)words.size();
         return table;
     }
 
   private:
-    // Most drawn first, ties by key: ascending (samples - drawn, key), sorted as one integer a
-    // byte at a time from the lowest, each pass stable. A byte that is 0 in every word needs no
-    // pass. Keys are unique, so a key finds its word again.
-    void sort_most_drawn_first(int samples) {
-        std::vector<uint64_t> order(words.size()), sorted(words.size());
-        uint64_t bytes_in_use = 0;
-        for (size_t i = 0; i < words.size(); i++) {
-            order[i] =
-                (uint64_t)(uint32_t)(samples - words[i].drawn) << 32 | (uint32_t)words[i].key;
-            bytes_in_use |= order[i];
-        }
-        for (int shift = 0; shift < 64; shift += 8) {
-            if (((bytes_in_use >> shift) & 0xFF) == 0)
-                continue;
-            size_t start[257] = {0};
-            for (uint64_t value : order)
-                start[((value >> shift) & 0xFF) + 1]++;
-            for (int digit = 0; digit < 256; digit++)
-                start[digit + 1] += start[digit];
-            for (uint64_t value : order)
-                sorted[start[(value >> shift) & 0xFF]++] = value;
-            order.swap(sorted);
-        }
-        std::vector<sampled_word> in_order(words.size());
-        for (size_t i = 0; i < order.size(); i++)
-            in_order[i] = words[(size_t)index_of[find((int32_t)(uint32_t)order[i])]];
-        words.swap(in_order);
-    }
-
-    // The slot of index_of that holds key, or the empty one where it would go.
-    size_t find(int32_t key) const {
-        size_t mask = index_of.size() - 1;
-        size_t at = ((uint32_t)key * 2654435761u) & mask;
-        while (index_of[at] >= 0 && words[(size_t)index_of[at]].key != key)
-            at = (at + 1) & mask;
-        return at;
-    }
-
     struct sampled_word {
         int32_t key;
         int drawn;     // samples that gave the word
         size_t text;   // where its letters start in texts
         size_t length; // how many there are
     };
-    std::vector<int> index_of; // open addressing by key: the word's index, -1 when empty
+    struct probe_slot {
+        int32_t key;
+        int index; // of the word in words, -1 when the slot is empty
+    };
+
+    // The indices of the words, most drawn first, ties by key: ascending (samples - drawn, key),
+    // sorted as one integer a byte at a time from the lowest, each pass stable. A byte that is 0
+    // in every word needs no pass.
+    std::vector<uint32_t> most_drawn_first(int samples) const {
+        struct item {
+            uint64_t order;
+            uint32_t index;
+        };
+        std::vector<item> items(words.size()), sorted(words.size());
+        uint64_t bytes_in_use = 0;
+        for (size_t i = 0; i < words.size(); i++) {
+            uint64_t order =
+                (uint64_t)(uint32_t)(samples - words[i].drawn) << 32 | (uint32_t)words[i].key;
+            items[i] = {order, (uint32_t)i};
+            bytes_in_use |= order;
+        }
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((bytes_in_use >> shift) & 0xFF) == 0)
+                continue;
+            size_t start[257] = {0};
+            for (const item &it : items)
+                start[((it.order >> shift) & 0xFF) + 1]++;
+            for (int digit = 0; digit < 256; digit++)
+                start[digit + 1] += start[digit];
+            for (const item &it : items)
+                sorted[start[(it.order >> shift) & 0xFF]++] = it;
+            items.swap(sorted);
+        }
+        std::vector<uint32_t> indices(items.size());
+        for (size_t i = 0; i < items.size(); i++)
+            indices[i] = items[i].index;
+        return indices;
+    }
+
+    // The slot that holds key, or the empty one where it would go.
+    probe_slot &find(int32_t key) {
+        size_t mask = slots.size() - 1;
+        size_t at = ((uint32_t)key * 2654435761u) & mask;
+        while (slots[at].index >= 0 && slots[at].key != key)
+            at = (at + 1) & mask;
+        return slots[at];
+    }
+
+    std::vector<probe_slot> slots; // open addressing by key
     std::vector<sampled_word> words;
     std::vector<char> texts;
     int table_size = 256;
