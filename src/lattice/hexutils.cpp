@@ -42,13 +42,14 @@ void distort(int *x, int *y) {
 // Four points at a time, with the pixels of distort but without its exp. An approximate
 // exponential with a known error bound gives bounds on the exact one (whatever small error the
 // library's exp has lies far inside them); the bounds give bounds on the factor and on each
-// pixel, computed with the same operations in the same order as distort, lane by lane (no
-// fused multiply-add: every product is rounded on its own, so rounding keeps the order of the
-// bounds). Where the bounds of every pixel agree, that is distort's pixel; otherwise, about
-// once in a million points, distort itself decides. Beyond 1315 pixels p is below 0.2998, so
-// k is its floor without a doubt, and there the bounds coincide.
+// pixel, computed lane by lane with the operations of distort (no fused multiply-add: every
+// product is rounded on its own, so rounding keeps the order of the bounds). Where the bounds
+// of every pixel agree, that is distort's pixel; otherwise, about once in a million points,
+// distort itself decides.
 namespace {
 
+// Beyond 1315 pixels p is below 0.2998, so k is its floor without a doubt. Distances are
+// clamped there: the bounds of k then both give the floor.
 const double floor_distance_squared = 1315.0 * 1315.0;
 const double approximation_error = 1e-9;
 
@@ -68,23 +69,23 @@ const double *exp_at_steps() {
     return table.at;
 }
 
+// factor_of for four exponentials. Multiplying by 4 and by 0.25 is exact, so
+// 0.25 * max(4 p, 1.2) is max(p, 0.25 * 1.2), bit for bit.
 __attribute__((target("avx2"))) inline __m256d factor_of_four(__m256d e) {
-    __m256d p4 = _mm256_mul_pd(_mm256_set1_pd(4.0), _mm256_add_pd(e, _mm256_set1_pd(0.0001)));
-    // max_pd gives 1.2 exactly when 4 p < 1.2, as std::max does.
-    return _mm256_mul_pd(_mm256_set1_pd(0.25), _mm256_max_pd(p4, _mm256_set1_pd(1.2)));
+    return _mm256_max_pd(_mm256_add_pd(e, _mm256_set1_pd(0.0001)), _mm256_set1_pd(0.25 * 1.2));
 }
 
 // False, with nothing stored, when some pixel's bounds differ.
-__attribute__((target("avx2"))) bool distort_four(const double *exp_at, int *xs, int *ys) {
+__attribute__((target("avx2"))) inline bool distort_four(const double *exp_at, int *xs, int *ys) {
     const __m128i centre_x = _mm_set1_epi32(half_width), centre_y = _mm_set1_epi32(half_height);
     __m256d dx = _mm256_cvtepi32_pd(
         _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(xs)), centre_x));
     __m256d dy = _mm256_cvtepi32_pd(
         _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ys)), centre_y));
     __m256d n = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-    const __m256d floor_n = _mm256_set1_pd(floor_distance_squared);
-    __m256d a = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_min_pd(n, floor_n)),
-                              _mm256_set1_pd(exponent_per_pixel));
+    __m256d a =
+        _mm256_mul_pd(_mm256_sqrt_pd(_mm256_min_pd(n, _mm256_set1_pd(floor_distance_squared))),
+                      _mm256_set1_pd(exponent_per_pixel));
     // a * -128 is exact, so the index is the floor of -128 a, and r = a + index / 128 is exact
     // as well (a and -index / 128 lie within a factor of 2 of each other).
     __m128i index = _mm256_cvttpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(-exp_table::per_unit)));
@@ -93,19 +94,11 @@ __attribute__((target("avx2"))) bool distort_four(const double *exp_at, int *xs,
     __m256d poly = _mm256_add_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(r, _mm256_set1_pd(1.0 / 6)));
     poly = _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(r, poly));
     poly = _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(r, poly));
-    alignas(16) int at[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(at), index);
-    __m256d e = _mm256_mul_pd(
-        _mm256_set_pd(exp_at[at[3]], exp_at[at[2]], exp_at[at[1]], exp_at[at[0]]), poly);
-
-    __m256d floored = _mm256_cmp_pd(n, floor_n, _CMP_GE_OQ);
-    const __m256d floor_k = _mm256_set1_pd(factor_of(0.0));
-    __m256d k_low =
-        _mm256_blendv_pd(factor_of_four(_mm256_mul_pd(e, _mm256_set1_pd(1 - approximation_error))),
-                         floor_k, floored);
-    __m256d k_high =
-        _mm256_blendv_pd(factor_of_four(_mm256_mul_pd(e, _mm256_set1_pd(1 + approximation_error))),
-                         floor_k, floored);
+    __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d e =
+        _mm256_mul_pd(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), exp_at, index, all, 8), poly);
+    __m256d k_low = factor_of_four(_mm256_mul_pd(e, _mm256_set1_pd(1 - approximation_error)));
+    __m256d k_high = factor_of_four(_mm256_mul_pd(e, _mm256_set1_pd(1 + approximation_error)));
 
     const __m256d centre_xd = _mm256_set1_pd(half_width), centre_yd = _mm256_set1_pd(half_height);
     __m128i x_low = _mm256_cvttpd_epi32(_mm256_add_pd(centre_xd, _mm256_mul_pd(k_low, dx)));
@@ -120,6 +113,17 @@ __attribute__((target("avx2"))) bool distort_four(const double *exp_at, int *xs,
     return true;
 }
 
+// The points in whole groups of four; returns how many that is.
+__attribute__((target("avx2"))) int distort_fours(int *xs, int *ys, int count) {
+    const double *exp_at = exp_at_steps();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        if (!distort_four(exp_at, xs + i, ys + i))
+            for (int k = i; k < i + 4; k++)
+                distort(&xs[k], &ys[k]);
+    return i;
+}
+
 } // namespace
 #endif
 
@@ -127,13 +131,8 @@ void distort_points(int *xs, int *ys, int count) {
     int i = 0;
 #if defined(__x86_64__)
     static const bool four_at_a_time = __builtin_cpu_supports("avx2");
-    if (four_at_a_time) {
-        const double *exp_at = exp_at_steps();
-        for (; i + 4 <= count; i += 4)
-            if (!distort_four(exp_at, xs + i, ys + i))
-                for (int k = i; k < i + 4; k++)
-                    distort(&xs[k], &ys[k]);
-    }
+    if (four_at_a_time)
+        i = distort_fours(xs, ys, count);
 #endif
     for (; i < count; i++)
         distort(&xs[i], &ys[i]);
