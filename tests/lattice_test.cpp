@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class Lattice : public ::testing::Test {
@@ -42,6 +44,38 @@ TEST_F(Lattice, FishEyeFloorFarOut) {
     distort(&x, &y);
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 300);
+}
+
+// Every integer point out to 1400 pixels from the centre in x and y (past the fish-eye's floor
+// at 1314 pixels in every direction), and points far beyond: the points projected together give
+// exactly the pixels of one distort each.
+TEST_F(Lattice, ManyPointsAtOnceGiveThePixelsOfOneAtATime) {
+    const int reach = 1400;
+    std::vector<int> xs, ys;
+    for (int dy = -reach; dy <= reach; dy++)
+        for (int dx = -reach; dx <= reach; dx++) {
+            xs.push_back(half_width + dx);
+            ys.push_back(half_height + dy);
+        }
+    for (int far : {1 << 12, 1 << 16, 1 << 20, 1 << 24})
+        for (int sign : {-1, 1}) {
+            xs.insert(xs.end(), {half_width + sign * far, half_width, half_width + far / 3});
+            ys.insert(ys.end(), {half_height + 7, half_height - sign * far, half_height + far});
+        }
+    std::vector<int> together_x = xs, together_y = ys;
+    distort_points(together_x.data(), together_y.data(), (int)xs.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < xs.size(); i++) {
+        int x = xs[i], y = ys[i];
+        distort(&x, &y);
+        if (x != together_x[i] || y != together_y[i]) {
+            if (differing++ < 5)
+                ADD_FAILURE() << "offset " << xs[i] - half_width << "," << ys[i] - half_height
+                              << ": " << together_x[i] << "," << together_y[i] << " instead of "
+                              << x << "," << y;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(Lattice, CentresAndParity) {

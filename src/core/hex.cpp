@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 // ---- Interface state --------------------------------------------------------------------
 
@@ -192,13 +193,26 @@ static void repel_corner(int x, int y) {
                        repel_size);
 }
 
-static void draw_corner_edges(int i, int j, int px, int py, int r, int g, int b) {
+// The projected lattice points of one grid pass, each computed once.
+struct projected_block {
+    int first_column, first_row, rows;
+    std::vector<int> xs, ys;
+
+    int at(int column, int row) const { return (column - first_column) * rows + row - first_row; }
+    void get(int column, int row, int *x, int *y) const {
+        *x = xs[at(column, row)];
+        *y = ys[at(column, row)];
+    }
+};
+
+static void draw_corner_edges(const projected_block &points, int i, int j, int px, int py, int r,
+                              int g, int b) {
     int qx, qy, sx, sy, tx, ty, ux, uy;
     bool odd = is_up(i, j);
-    hex_pts(odd ? i + 1 : i - 1, j, &qx, &qy);
-    hex_pts(odd ? i + 2 : i - 2, j + 1, &sx, &sy);
-    hex_pts(i, j + 1, &tx, &ty);
-    hex_pts(i, j - 1, &ux, &uy);
+    points.get(odd ? i + 1 : i - 1, j, &qx, &qy);
+    points.get(odd ? i + 2 : i - 2, j + 1, &sx, &sy);
+    points.get(i, j + 1, &tx, &ty);
+    points.get(i, j - 1, &ux, &uy);
     sys_line(px, py, qx, qy, r, g, b);
     sys_line(sx, sy, qx, qy, r, g, b);
     sys_line(px, py, tx, ty, r, g, b);
@@ -227,17 +241,28 @@ void draw_hex_grid(int r, int g, int b) {
     nearest_start(&search);
     dynamics_clear_forces();
 
+    // The scan window, and around it the two columns and the row that the corners' edges reach.
+    projected_block points;
+    points.first_column = centre_column - column_reach - 2;
+    points.first_row = centre_row - row_reach - 1;
+    points.rows = 2 * row_reach + 2;
+    int columns = 2 * column_reach + 4;
+    points.xs.resize((size_t)columns * points.rows);
+    points.ys.resize((size_t)columns * points.rows);
+    hex_pts_block(points.first_column, columns, points.first_row, points.rows, points.xs.data(),
+                  points.ys.data());
+
     for (int i = centre_column - column_reach; i < centre_column + column_reach; i++) {
         for (int j = centre_row - row_reach; j < centre_row + row_reach; j++) {
             int px, py;
-            hex_pts(i, j, &px, &py);
+            points.get(i, j, &px, &py);
             if (is_centre(i, j)) {
                 nearest_offer(&search, i, j, px, py);
                 continue;
             }
             repel_corner(px, py);
             if (i % 3 == 0)
-                draw_corner_edges(i, j, px, py, r, g, b);
+                draw_corner_edges(points, i, j, px, py, r, g, b);
         }
     }
 
@@ -332,19 +357,32 @@ static const trail_colour *trail_colours(void) {
     return colours;
 }
 
+// The values that count calls of ringbuffer_read_next would return, in order, leaving the read
+// position where they would: each read advances over the ring's size + 1 slots, then takes the
+// slot. One call after another would wait for each other's stored position.
+static void read_ring(ringbuffer *ring, double *values, int count) {
+    int position = ring->read_pos;
+    for (int i = 0; i < count; i++) {
+        position = position == ring->size ? 0 : position + 1;
+        values[i] = ring->data[position];
+    }
+    ring->read_pos = position;
+}
+
 void draw_trail(void) {
     const trail_colour *colours = trail_colours();
     // The first read lands on the third-oldest slot; skip it so the 998 dots end at the newest.
-    ringbuffer_read_next(rxbuf);
-    ringbuffer_read_next(rybuf);
+    double past_x[TRAIL_DOTS + 1], past_y[TRAIL_DOTS + 1];
+    read_ring(rxbuf, past_x, TRAIL_DOTS + 1);
+    read_ring(rybuf, past_y, TRAIL_DOTS + 1);
+    int xs[TRAIL_DOTS], ys[TRAIL_DOTS];
     for (int i = 0; i < TRAIL_DOTS; i++) {
-        double px = ringbuffer_read_next(rxbuf);
-        double py = ringbuffer_read_next(rybuf);
-        int sx = (int)((half_width - px) + mx);
-        int sy = (int)((half_height - py) + my);
-        distort(&sx, &sy);
-        sys_circlefill(sx, sy, 2, colours[i].red, 0, colours[i].blue);
+        xs[i] = (int)((half_width - past_x[i + 1]) + mx);
+        ys[i] = (int)((half_height - past_y[i + 1]) + my);
     }
+    distort_points(xs, ys, TRAIL_DOTS);
+    for (int i = 0; i < TRAIL_DOTS; i++)
+        sys_circlefill(xs[i], ys[i], 2, colours[i].red, 0, colours[i].blue);
 }
 
 void draw_quickening(void) {

@@ -9,7 +9,12 @@ extern const int ne_x[12]; // neighbour offsets, indexed by direction + 6 * (row
 extern const int ne_y[12];
 
 void hex_pts(int column, int row, int *x, int *y); // projected screen position
-void distort(int *x, int *y);                      // fish-eye, in place
+// hex_pts of every lattice point (c, r) with first_column <= c < first_column + columns and
+// first_row <= r < first_row + rows, stored at [(c - first_column) * rows + r - first_row].
+void hex_pts_block(int first_column, int columns, int first_row, int rows, int *xs, int *ys);
+void distort(int *x, int *y); // fish-eye, in place
+// distort applied to each of count points in place; quicker than one call per point.
+void distort_points(int *xs, int *ys, int count);
 double distance(double x1, double y1, double x2, double y2);
 void get_pts(int column, int row, int *points); // 6 corners as 12 ints, clockwise from top right
 int is_centre(int column, int row);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,30 +47,30 @@ int thresholds_at_most(ptrie_node *node, int k) {
     const uint16_t *thresholds = ptrie_draw_thresholds(node);
     int padded = ptrie_draw_threshold_slots(node->alphabet_size);
 #if defined(__SSE2__)
-    // Unsigned 16-bit t <= k exactly when t minus k, saturated at 0, is 0.
-    const __m128i draws = _mm_set1_epi16((short)k), zero = _mm_setzero_si128();
-    __m128i counted = zero;
-    int slot = 0;
-    for (; slot + 8 <= padded; slot += 8) {
-        __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + slot));
-        counted = _mm_sub_epi16(counted, _mm_cmpeq_epi16(_mm_subs_epu16(eight, draws), zero));
+    if (padded == ptrie_draw_threshold_slots(PTRIE_ALPHABET) && padded == 28) {
+        // Unsigned 16-bit t <= k exactly when t minus k, saturated at 0, is 0. One bit per
+        // slot for t <= k; the four bits past the last slot stand for thresholds above k.
+        const __m128i draws = _mm_set1_epi16((short)k), zero = _mm_setzero_si128();
+        auto at_most = [&](__m128i eight) {
+            return _mm_cmpeq_epi16(_mm_subs_epu16(eight, draws), zero);
+        };
+        auto load = [&](int slot) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + slot));
+        };
+        __m128i last_four = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(thresholds + 24));
+        unsigned low =
+            (unsigned)_mm_movemask_epi8(_mm_packs_epi16(at_most(load(0)), at_most(load(8))));
+        unsigned high = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(
+            at_most(load(16)),
+            _mm_andnot_si128(_mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0), at_most(last_four))));
+        unsigned above = ~(low | high << 16); // bit 31 at least is set
+        return __builtin_ctz(above);
     }
-    if (slot < padded) {
-        // The last four thresholds; the lanes above them count as never reached.
-        __m128i four =
-            _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(thresholds + slot)),
-                         _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0));
-        counted = _mm_sub_epi16(counted, _mm_cmpeq_epi16(_mm_subs_epu16(four, draws), zero));
-    }
-    alignas(16) uint16_t lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), counted);
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
-#else
+#endif
     int counted = 0;
     for (int slot = 0; slot < padded; ++slot)
         counted += thresholds[slot] <= k;
     return counted;
-#endif
 }
 
 // Starts loading what a draw at node reads, the head of the node with its thresholds and
@@ -136,24 +138,6 @@ struct sample_walk {
     }
 };
 
-// Adds share to the entry of the word the walk ended on, keyed by the word id of its node.
-void count_sample(hashtable *table, sample_walk &walk, double share) {
-    walk.word[walk.length] = '\0';
-    int key = walk.node->word_id;
-    auto *entry = static_cast<word_entry *>(hashtable_get(table, key));
-    if (entry) {
-        entry->prob += share;
-        // Storing the same entry again under its key would change nothing but may double the
-        // table, as any add does.
-        if (table->count >= table->size / 2)
-            hashtable_double(table);
-    } else {
-        entry = new_word_entry(walk.word, (size_t)walk.length);
-        entry->prob += share;
-        hashtable_add(table, entry, key);
-    }
-}
-
 bool entry_before(const hash_slot &a, const hash_slot &b) {
     if (!a.value || !b.value)
         return a.value && !b.value;
@@ -164,38 +148,127 @@ bool entry_before(const hash_slot &a, const hash_slot &b) {
     return a.key < b.key;
 }
 
-// Sorts the whole slot array as word_entry_comparator orders it, for a table of samples
-// samples. Empty slots are all alike (key 0, no value), so moving them to the back and
-// sorting the rest gives the same array. Every prob is share added to 0 once per sample of its
-// word, so a higher prob is a higher number of samples, and equal numbers give equal probs: the
-// sort runs on (samples missed, key) packed into one integer.
-void sort_completions(hashtable *table, int samples) {
-    struct sort_item {
-        uint64_t order;
-        void *value;
+// The distinct words of one Monte Carlo call, counted under the word id of the node where each
+// ends, and the completion table they make. The table is the one that adding every sample to a
+// 256-slot table with hashtable_add and sorting it with word_entry_comparator would give: it
+// doubles whenever a sample is stored while it is half full, and once sorted its slots hold the
+// entries most drawn first, ties by key (a prob is the share added once per sample, so it grows
+// with the number of samples), then the empty slots.
+class sample_tally {
+  public:
+    explicit sample_tally(int samples) {
+        size_t capacity = 16;
+        while (capacity < 2 * (size_t)std::max(samples, 0))
+            capacity *= 2;
+        slots.assign(capacity, {0, -1});
+        words.reserve((size_t)std::clamp(samples, 0, 1024));
+        texts.reserve(16 * words.capacity());
+    }
+
+    void count(const sample_walk &walk) {
+        if ((int)words.size() >= table_size / 2)
+            table_size *= 2;
+        int32_t key = walk.node->word_id;
+        probe_slot &slot = find(key);
+        if (slot.index >= 0) {
+            words[(size_t)slot.index].drawn++;
+            return;
+        }
+        slot = {key, (int)words.size()};
+        words.push_back({key, 1, texts.size(), (size_t)walk.length});
+        texts.insert(texts.end(), walk.word, walk.word + walk.length);
+    }
+
+    hashtable *completion_table(int samples) {
+        std::vector<uint32_t> order = most_drawn_first(samples);
+        // The prob of a word drawn c times: the share added c times over, as the samples came.
+        int most_drawn = words.empty() ? 0 : words[order[0]].drawn;
+        std::vector<double> prob_of((size_t)most_drawn + 1, 0.0);
+        double share = 1.0 / samples;
+        for (size_t c = 1; c < prob_of.size(); ++c)
+            prob_of[c] = prob_of[c - 1] + share;
+        // The entries and then their words, in one block that starts with the first entry.
+        size_t letters = texts.size() + words.size(); // with a terminator each
+        auto *entries =
+            static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
+        if (!entries && !words.empty()) {
+            fprintf(stderr, "Assertion failed: entries != NULL in plmodel\n");
+            abort();
+        }
+        char *text = reinterpret_cast<char *>(entries + words.size());
+        hashtable *table = hashtable_create(table_size);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const sampled_word &word = words[order[i]];
+            memcpy(text, texts.data() + word.text, word.length);
+            text[word.length] = '\0';
+            entries[i] = {text, prob_of[(size_t)word.drawn]};
+            text += word.length + 1;
+            table->slots[i] = {word.key, &entries[i]};
+        }
+        table->count = (int32_t)words.size();
+        return table;
+    }
+
+  private:
+    struct sampled_word {
+        int32_t key;
+        int drawn;     // samples that gave the word
+        size_t text;   // where its letters start in texts
+        size_t length; // how many there are
     };
-    sort_item items[512];
-    std::unique_ptr<sort_item[]> more;
-    sort_item *sorted = items;
-    if (table->count > (int)std::size(items)) {
-        more.reset(new sort_item[(size_t)table->count]);
-        sorted = more.get();
+    struct probe_slot {
+        int32_t key;
+        int index; // of the word in words, -1 when the slot is empty
+    };
+
+    // The indices of the words, most drawn first, ties by key: ascending (samples - drawn, key),
+    // sorted as one integer a byte at a time from the lowest, each pass stable. A byte that is 0
+    // in every word needs no pass.
+    std::vector<uint32_t> most_drawn_first(int samples) const {
+        struct item {
+            uint64_t order;
+            uint32_t index;
+        };
+        std::vector<item> items(words.size()), sorted(words.size());
+        uint64_t bytes_in_use = 0;
+        for (size_t i = 0; i < words.size(); i++) {
+            uint64_t order =
+                (uint64_t)(uint32_t)(samples - words[i].drawn) << 32 | (uint32_t)words[i].key;
+            items[i] = {order, (uint32_t)i};
+            bytes_in_use |= order;
+        }
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((bytes_in_use >> shift) & 0xFF) == 0)
+                continue;
+            size_t start[257] = {0};
+            for (const item &it : items)
+                start[((it.order >> shift) & 0xFF) + 1]++;
+            for (int digit = 0; digit < 256; digit++)
+                start[digit + 1] += start[digit];
+            for (const item &it : items)
+                sorted[start[(it.order >> shift) & 0xFF]++] = it;
+            items.swap(sorted);
+        }
+        std::vector<uint32_t> indices(items.size());
+        for (size_t i = 0; i < items.size(); i++)
+            indices[i] = items[i].index;
+        return indices;
     }
-    int occupied = 0;
-    for (int at = 0; at < table->size; ++at) {
-        const hash_slot &slot = table->slots[at];
-        if (!slot.value)
-            continue;
-        long drawn = lround(static_cast<const word_entry *>(slot.value)->prob * samples);
-        sorted[occupied++] = {(uint64_t)(samples - drawn) << 32 | (uint32_t)slot.key, slot.value};
+
+    // The slot that holds key, or the empty one where it would go.
+    probe_slot &find(int32_t key) {
+        size_t mask = slots.size() - 1;
+        size_t at = ((uint32_t)key * 2654435761u) & mask;
+        while (slots[at].index >= 0 && slots[at].key != key)
+            at = (at + 1) & mask;
+        return slots[at];
     }
-    std::sort(sorted, sorted + occupied,
-              [](const sort_item &a, const sort_item &b) { return a.order < b.order; });
-    for (int at = 0; at < table->size; ++at)
-        table->slots[at] = at < occupied
-                               ? hash_slot{(int32_t)(uint32_t)sorted[at].order, sorted[at].value}
-                               : hash_slot{0, nullptr};
-}
+
+    std::vector<probe_slot> slots; // open addressing by key
+    std::vector<sampled_word> words;
+    std::vector<char> texts;
+    int table_size = 256;
+};
 
 } // namespace
 
@@ -249,21 +322,18 @@ double plmodel_most_probable(ptrie_node *root, const char *prefix, char *out) {
 }
 
 hashtable *plmodel_monte_carlo(ptrie_node *root, const char *prefix, int samples) {
-    hashtable *table = hashtable_create(256);
     ptrie_node *start = root;
     for (const char *ch = prefix; *ch; ++ch) {
         start = plmodel_walk_tree(start, *ch);
-        if (!start) {
-            hashtable_destroy(table);
+        if (!start)
             return nullptr;
-        }
     }
     // The samples are independent walks. Several run side by side, one step each in turn, so
     // that while one waits for its next node to arrive from memory the others draw.
     constexpr int side_by_side = 8;
     sample_walk walks[side_by_side];
     int prefix_length = (int)std::min(strlen(prefix), (size_t)longest_word);
-    double share = 1.0 / samples;
+    sample_tally tally(samples);
     draw_source draws;
     int started = 0, running = 0;
     for (; running < side_by_side && started < samples; ++running, ++started)
@@ -273,13 +343,11 @@ hashtable *plmodel_monte_carlo(ptrie_node *root, const char *prefix, int samples
             sample_walk &walk = walks[at];
             int slot = draw_slot(walk.node, draws);
             if (slot >= 0 && slot < walk.node->alphabet_size) {
-                if (!walk.step(slot)) {
-                    plmodel_release_completions(table);
+                if (!walk.step(slot))
                     return nullptr;
-                }
                 continue;
             }
-            count_sample(table, walk, share);
+            tally.count(walk);
             if (started < samples) {
                 walk.begin(start, prefix, prefix_length);
                 ++started;
@@ -288,8 +356,7 @@ hashtable *plmodel_monte_carlo(ptrie_node *root, const char *prefix, int samples
             }
         }
     }
-    sort_completions(table, samples);
-    return table;
+    return tally.completion_table(samples);
 }
 
 void plmodel_random_walk(ptrie_node *node, char *out) {
@@ -324,8 +391,14 @@ int word_entry_comparator(const void *a, const void *b) {
 void plmodel_release_completions(hashtable *table) {
     if (!table)
         return;
+    // The entries of a completion table share one block, which starts with the entry at the
+    // lowest address.
+    void *block = nullptr;
     for (int at = 0; at < table->size; ++at)
-        free(table->slots[at].value);
+        if (table->slots[at].value &&
+            (!block || std::less<void *>()(table->slots[at].value, block)))
+            block = table->slots[at].value;
+    free(block);
     hashtable_destroy(table);
 }
 

@@ -32,7 +32,8 @@ void plmodel_random_walk(ptrie_node *node, char *out);
 word_entry *create_word_data(const char *word, double prob);
 // Slots of a completion table: occupied before empty, higher prob first, then lower key.
 int word_entry_comparator(const void *a, const void *b);
-// Releases a completion table with its entries and their words. Null is allowed.
+// Releases a completion table with its entries and their words, which share one heap block.
+// Null is allowed.
 void plmodel_release_completions(hashtable *table);
 
 // ---- Model construction ----

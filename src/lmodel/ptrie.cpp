@@ -472,18 +472,10 @@ void ptrie_normalize(ptrie_node *node) {
             ptrie_normalize(node->children[slot]);
 }
 
-uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
-    return reinterpret_cast<uint16_t *>(node + 1);
-}
-
 // ---- Letter coding ----
 
 int ptrie_code(char c) {
     return ((signed char)c | 0x20) - 'a';
-}
-
-char ptrie_uncode(int i) {
-    return (char)('a' + i);
 }
 
 int ptrie_isletter(char c) {

@@ -60,7 +60,10 @@ void ptrie_normalize(ptrie_node *node);
 // exceeds r, so the slot chosen is the first whose threshold exceeds k. Entries past the last
 // slot hold 65535. All are 0 before the first ptrie_normalize: then no slot can be drawn, as
 // with probabilities of 0.
-uint16_t *ptrie_draw_thresholds(ptrie_node *node);
+// They lie right after the node's record, in the node's block.
+inline uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
+    return reinterpret_cast<uint16_t *>(node + 1);
+}
 constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
     return (alphabet_size + 1 + 3) / 4 * 4;
 }
@@ -68,7 +71,9 @@ constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
 // ---- Letter coding ----
 
 int ptrie_code(char c); // 0..25 for A..Z and a..z, something outside 0..25 otherwise
-char ptrie_uncode(int i);
+inline char ptrie_uncode(int i) {
+    return (char)('a' + i);
+}
 int ptrie_isletter(char c);
 
 // ---- Model construction ----
