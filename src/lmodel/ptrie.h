@@ -10,35 +10,67 @@
 #include <cstdio>
 
 struct ptrie_node {
-    int32_t alphabet_size;  // letter slots; every array has alphabet_size + 1 entries
-    char letter;            // character on the edge into this node, '*' in a root
-    ptrie_node **children;  // slot alphabet_size never has a child
-    double *probs;          // counts / sum of counts, filled by ptrie_normalize
+    int32_t alphabet_size; // letter slots; every array has alphabet_size + 1 entries
+    char letter;           // character on the edge into this node, '*' in a root
+    ptrie_node **children; // slot alphabet_size never has a child
+    double *probs;         // counts / sum of counts, filled by ptrie_normalize
     int32_t *counts;
-    int32_t word_id;        // 0 when no word ends here, else unique within the model
+    int32_t word_id; // 0 when no word ends here, else unique within the model
+};
+
+enum {
+    PTRIE_ALPHABET = 26,    // letters a..z; the only alphabet size a model file may hold
+    PTRIE_MAX_DEPTH = 1023, // deepest node below the root: the longest word a corpus line holds
 };
 
 // Module counters, for inspection.
-extern int uniq_id;    // next word id to hand out, from 1
-extern int created;    // nodes allocated
-extern int destroyed;  // nodes released by pruning
-extern int reachable;  // nodes written to a model file
+extern int uniq_id;   // next word id to hand out, from 1
+extern int created;   // nodes allocated
+extern int destroyed; // nodes released by pruning
+extern int reachable; // nodes written to a model file
 
+// ---- Creation and the model file ----
+
+// A node and its three arrays are one allocation, released with free() on the node.
 ptrie_node *ptrie_create(int alphabet_size);
 // Null when the file cannot be opened or does not hold a well-formed model; what was built is
-// released. ptrie_read_error() then says why.
+// released. ptrie_read_error() then says why. Well-formed: every size entry is 26, no count or
+// word id is negative, every node below the root has a positive count, every letter slot with a
+// positive count has a child, no node lies deeper than PTRIE_MAX_DEPTH, nothing follows the
+// root's block. A root alone (225 bytes) is a valid empty model.
 ptrie_node *ptrie_read(const char *filename);
+// Reads one node of the given alphabet size with its subtree from the file's current position,
+// checked as ptrie_read does (the node read counts as a root). The rest of the file is read in
+// large blocks; a seekable file is left just after the node's block.
 ptrie_node *ptrie_recursive_read(FILE *file, int alphabet_size);
+// Why the latest ptrie_read or ptrie_recursive_read returned null; "" after a success.
 const char *ptrie_read_error(void);
 void ptrie_write(ptrie_node *root, const char *filename);
+// As ptrie_write; 1 when the whole file reached the disk's cache, 0 when it could not be opened
+// or a write failed.
+int ptrie_write_checked(ptrie_node *root, const char *filename);
 void ptrie_write_recurse(ptrie_node *node, FILE *file);
+// probs = counts / their sum below and at node; a node whose counts are all zero gets all zero.
 void ptrie_normalize(ptrie_node *node);
 
-int ptrie_code(char c);  // 0..25 for A..Z and a..z, something outside 0..25 otherwise
+// ---- Letter coding ----
+
+int ptrie_code(char c); // 0..25 for A..Z and a..z, something outside 0..25 otherwise
 char ptrie_uncode(int i);
 int ptrie_isletter(char c);
 
-// Model construction.
+// ---- Model construction ----
+
+// Counts one occurrence of word below node. A count at its 32-bit limit stays there.
 void ptrie_insert(ptrie_node *node, const char *word);
+// Counts count occurrences of word (letters only, count >= 0) below node at once, as count
+// calls of ptrie_insert would. Returns 0 and changes nothing when word holds a non-letter or a
+// count on its path would pass the 32-bit limit; 1 otherwise.
+int ptrie_insert_count(ptrie_node *node, const char *word, int count);
 int ptrie_prune(ptrie_node *node, int min_count, double min_ratio, int *has_word);
 void prune_sub_tree(ptrie_node *node);
+// Removes the words that end fewer than min_word_count times: their end counts leave the
+// counts on their paths, and subtrees left with no word are released with prune_sub_tree.
+// Meant for a trie built by insertion alone (before ptrie_prune). Returns the occurrences
+// removed.
+long long ptrie_remove_rare_words(ptrie_node *node, int min_word_count);
