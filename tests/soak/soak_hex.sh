@@ -29,11 +29,21 @@ if [[ -z ${LSAN_OPTIONS:-} ]]; then
     export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 fi
 
-work=$(mktemp -d)
+# Beside the executable rather than in /tmp, which others may clear during an hour-long run.
+work=$(mktemp -d "$(dirname "$hex")/soak.XXXXXX")
 xvfb_pid= hex_pid=
+# Stops a process by its id: asked first, forced when it has not ended after three seconds.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 30); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+}
 cleanup() {
-    [[ -n $hex_pid ]] && kill "$hex_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $hex_pid ]] && stop "$hex_pid"
+    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
     wait 2>/dev/null
     rm -rf "$work"
 }
