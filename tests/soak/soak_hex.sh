@@ -24,10 +24,6 @@ RANDOM=${SOAK_SEED:-1}
 # as growth for many minutes; a small one keeps the use-after-free checks and lets memory settle.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16:detect_leaks=1
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-if [[ -z ${LSAN_OPTIONS:-} ]]; then
-    suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp
-    export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
-fi
 
 # Beside the executable rather than in /tmp, which others may clear during an hour-long run.
 work=$(mktemp -d "$(dirname "$hex")/soak.XXXXXX")
