@@ -1,12 +1,21 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/runfiles.h"
+#include "granular/sonification.h"
 #include "lattice/hexutils.h"
+#include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
+#include "motion/ringbuffer.h"
+#include "motion/velocity.h"
+#include "path/spline.h"
 #include "platform/sysutils.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 // ---- Interface state --------------------------------------------------------------------
@@ -38,6 +47,9 @@ int completion_edges[100] = {0};
 ptrie_node *lmodel_root = nullptr;
 ptrie_node *lmodel_current = nullptr;
 
+int completion_samples = 200;
+int probability_forces_on = 1;
+
 SAMPLE *select_sound = nullptr, *hex_select_sound = nullptr, *back_hex_select_sound = nullptr;
 
 // Group labels by the first move's code - 1, clockwise from straight up.
@@ -58,14 +70,43 @@ void load_sounds(void) {
     back_hex_select_sound = sys_cache_sample("hexsel.wav");
 }
 
+// The model is essential: without one the program stops like the other start-up failures.
+static void model_failure(const std::string &path, const char *reason) {
+    std::printf("Could not read the language model %s: %s\n", path.c_str(), reason);
+    std::exit(-1);
+}
+
+static bool holds_a_word(const ptrie_node *root) {
+    for (int i = 0; i <= root->alphabet_size; i++)
+        if (root->counts[i] > 0)
+            return true;
+    return false;
+}
+
+void init_lmodel(void) {
+    std::string path = find_runtime_file("newmodel.mc");
+    lmodel_root = ptrie_read(path.c_str());
+    if (!lmodel_root)
+        model_failure(path, ptrie_read_error());
+    if (!holds_a_word(lmodel_root))
+        model_failure(path, "the model holds no word");
+    ptrie_normalize(lmodel_root);
+    letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
+}
+
 void hex_startup(void) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
     sys_init(&screen_w, &screen_h);
     half_width = screen_w / 2;
     half_height = screen_h / 2;
     hex_radius = 160.0;
     edit_init();
     srand((unsigned)time(nullptr));
+    cspl = create_partial_spline(20, 20);
     load_sounds();
+    init_lmodel();
     sys_update_timer();
 }
 
@@ -81,16 +122,25 @@ void hex_update(void) {
     if (update_now.exchange(0) <= 0)
         return;
     dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
+    double unused_z;
+    add_deriv_point(acc, dmx, dmy, 0.0);
+    get_deriv(acc, &ddmx, &ddmy, &unused_z);
+    ringbuffer_write_data(rxbuf, mx);
+    ringbuffer_write_data(rybuf, my);
     repaint_screen();
 }
 
 void repaint_screen(void) {
     sys_clear_to_color(10, 0, 30);
     sys_circlefill(half_width, half_height, 400, 30, 0, 80);
+    draw_trail();
+    draw_spline_future(1);
     draw_hex_grid(255, 255, 0);
     sys_circlefill(half_width, half_height, 8, 50, 255, 50);
+    draw_quickening();
     sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
     sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
+    draw_most_probable_word();
     sys_swap_buffers();
 }
 
@@ -182,6 +232,8 @@ void draw_hex_grid(int r, int g, int b) {
 
     draw_neighbours();
     update_selection(&search);
+    if (probability_forces_on)
+        add_probability_forces();
 }
 
 void draw_neighbours(void) {
@@ -226,4 +278,245 @@ void state_changed(int dx, int dy) {
     else if (entry[0] != '\0')
         edit_add_string(entry);
     select_state = 0;
+}
+
+// ---- Trail and quickening ------------------------------------------------------------------
+
+// Colour of each trail dot, counted from the old end: it pulses along the trail with a period
+// of 20 pi dots.
+struct trail_colour {
+    int red, blue;
+};
+enum { TRAIL_DOTS = 998 };
+
+static const trail_colour *trail_colours(void) {
+    static trail_colour colours[TRAIL_DOTS];
+    static bool ready = false;
+    if (!ready) {
+        for (int i = 0; i < TRAIL_DOTS; i++) {
+            double s = 0.25 * std::sin(i / 10.0) + 0.25;
+            colours[i] = {(int)((s + 0.5) * 120), (int)((s + 0.5) * 240)};
+        }
+        ready = true;
+    }
+    return colours;
+}
+
+void draw_trail(void) {
+    const trail_colour *colours = trail_colours();
+    // The first read lands on the third-oldest slot; skip it so the 998 dots end at the newest.
+    ringbuffer_read_next(rxbuf);
+    ringbuffer_read_next(rybuf);
+    for (int i = 0; i < TRAIL_DOTS; i++) {
+        double px = ringbuffer_read_next(rxbuf);
+        double py = ringbuffer_read_next(rybuf);
+        int sx = (int)((half_width - px) + mx);
+        int sy = (int)((half_height - py) + my);
+        distort(&sx, &sy);
+        sys_circlefill(sx, sy, 2, colours[i].red, 0, colours[i].blue);
+    }
+}
+
+void draw_quickening(void) {
+    int vx = (int)(half_width + vel_scale * dmx);
+    int vy = (int)(half_height + vel_scale * dmy);
+    sys_line(half_width, half_height, vx, vy, 0, 0, 250);
+    int ax = (int)(half_width + vel_scale * dmx + acc_scale * ddmx);
+    int ay = (int)(half_height + vel_scale * dmy + acc_scale * ddmy);
+    sys_line(vx, vy, ax, ay, 250, 0, 0);
+}
+
+// ---- Letter probabilities and attraction forces ------------------------------------------
+
+void clear_letter_probs(void) {
+    if (letter_probs)
+        std::memset(letter_probs, 0, 27 * sizeof(double));
+}
+
+void clear_neighbour_probabilities(void) {
+    for (double &p : neighbour_probs)
+        p = 1.0 / 6.0;
+}
+
+// Probability of a label by its first character: a letter, "_" (end of word) or nothing.
+static double label_probability(const char *label) {
+    char ch = (char)std::tolower((unsigned char)label[0]);
+    if (ptrie_isletter(ch))
+        return letter_probs[ptrie_code(ch)];
+    if (ch == '_')
+        return letter_probs[26];
+    return 0.0;
+}
+
+void calculate_neighbour_probabilities(void) {
+    if (!letter_probs)
+        return;
+    if (select_state == 0) {
+        for (int g = 0; g < 6; g++) {
+            double group = 0.0;
+            for (int d = 0; d < 6; d++)
+                group += label_probability(letter_names[g][d]);
+            neighbour_probs[g] = group;
+        }
+        return;
+    }
+    double total = 0.0;
+    for (int d = 0; d < 6; d++) {
+        neighbour_probs[d] = label_probability(letter_names[select_state - 1][d]);
+        total += neighbour_probs[d];
+    }
+    // The way back carries every character outside the chosen group.
+    neighbour_probs[(select_state + 2) % 6] = 1.0 - total;
+}
+
+void add_probability_forces(void) {
+    for (int d = 0; d < 6; d++) {
+        int x, y;
+        neighbour(cur_hex_x, cur_hex_y, d, &x, &y);
+        double spread = 8.0 * neighbour_probs[d] + 1.0;
+        double scale = -32.0 / (spread * spread);
+        dynamics_add_force(cur_hex_x, cur_hex_y, x - half_width, y - half_height, scale, 70.0);
+    }
+}
+
+void update_lmodel_onestep(void) {
+    lmodel_current = lmodel_root;
+    for (const char *c = edit_get_word_buf(); *c && lmodel_current; c++)
+        lmodel_current = plmodel_walk_tree(lmodel_current, *c);
+    if (lmodel_current && letter_probs) {
+        std::memcpy(letter_probs, lmodel_current->probs, 27 * sizeof(double));
+        calculate_neighbour_probabilities();
+    } else {
+        clear_neighbour_probabilities();
+    }
+}
+
+// ---- Predicted path ------------------------------------------------------------------------
+
+enum { COMPLETION_EDGE_CAPACITY = 100 };
+
+int compute_selection_edges(const char *completion, int *codes) {
+    int n = 0;
+    const char *c = completion;
+    if (select_state != 0) {
+        // The first character must be one of the chosen group's labels; the end of the word
+        // matches the group's first empty label, the way back.
+        char first = (char)std::toupper((unsigned char)*c);
+        int d = 0;
+        while (d < 6 && letter_names[select_state - 1][d][0] != first)
+            d++;
+        if (d == 6)
+            return 0;
+        codes[n++] = d + 1;
+        if (*c)
+            c++;
+    }
+    // Two codes per character and two for the closing space must fit.
+    for (; *c && n + 4 <= COMPLETION_EDGE_CAPACITY; c++) {
+        char upper = (char)std::toupper((unsigned char)*c);
+        for (int g = 0; g < 6; g++) {
+            int d = 0;
+            while (d < 6 && letter_names[g][d][0] != upper)
+                d++;
+            if (d < 6) {
+                codes[n++] = g + 1;
+                codes[n++] = d + 1;
+                break;
+            }
+        }
+    }
+    codes[n++] = 2; // the space: group 2, then up-left
+    codes[n++] = 6;
+    return n;
+}
+
+// Lays the path of n codes through the hexagon centres from the current hexagon into cspl.
+static void build_path(const int *codes, int n) {
+    reset_spline(cspl);
+    int x, y;
+    hex_pts(cur_hex_x, cur_hex_y, &x, &y);
+    add_spline_point(cspl, x, y);
+    add_spline_point(cspl, x, y);
+    int column = cur_hex_x, row = cur_hex_y;
+    for (int k = 0; k < n; k++) {
+        neighbour(column, row, codes[k] - 1, &x, &y);
+        add_spline_point(cspl, x, y);
+        neighbour_index(column, row, codes[k] - 1, &column, &row);
+    }
+    add_spline_point(cspl, x, y);
+}
+
+static void draw_path(double prob) {
+    int radius = (int)(10.0 / (1.0 - std::log(prob)));
+    int resolution = cspl->resolution;
+    for (int s = 2; s <= cspl->n_pts - 2; s++) {
+        int prev_x = cspl->x_int_pts[s * resolution];
+        int prev_y = cspl->y_int_pts[s * resolution];
+        for (int i = 0; i < resolution; i++) {
+            int t = s * resolution + i;
+            int x = cspl->x_int_pts[t], y = cspl->y_int_pts[t];
+            int g = (int)(150 + 100 * std::sin(t / 20.0));
+            sys_circlefill(x, y, radius, 0, 250 - g, g);
+            sys_line(x, y, prev_x, prev_y, 0, 250 - g, g);
+            prev_x = x;
+            prev_y = y;
+        }
+    }
+}
+
+void draw_spline_future(int paths) {
+    clear_letter_probs();
+    plmodel_release_completions(word_table);
+    word_table = nullptr;
+    const char *word = edit_get_word_buf();
+    if (lmodel_root)
+        word_table = plmodel_monte_carlo(lmodel_root, word, completion_samples);
+    size_t length = std::strlen(word);
+    for (int k = 0; word_table && k < 200 && k < word_table->size; k++) {
+        const word_entry *entry = static_cast<const word_entry *>(word_table->slots[k].value);
+        if (!entry)
+            continue;
+        const char *sampled = std::strlen(entry->word) > length ? entry->word + length : "";
+        if (letter_probs) {
+            if (*sampled && ptrie_isletter(*sampled))
+                letter_probs[ptrie_code(*sampled)] += entry->prob;
+            else if (!*sampled)
+                letter_probs[26] += entry->prob;
+        }
+        if (k < paths) {
+            int n = compute_selection_edges(sampled, completion_edges);
+            build_path(completion_edges, n);
+            if (n >= 2)
+                draw_path(entry->prob);
+        }
+    }
+    calculate_neighbour_probabilities();
+}
+
+void draw_most_probable_word(void) {
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+        return;
+    const word_entry *first = static_cast<const word_entry *>(word_table->slots[0].value);
+    sys_shadowtext(first->word, half_width, 50, 200, 150, 160);
+}
+
+// ---- Sound mode ------------------------------------------------------------------------------
+
+// The engine passes each chunk's length in bytes; one interface step needs none.
+static void hex_update_per_chunk(int) {
+    hex_update();
+}
+
+double pdf_update(grain_source *source) {
+    return weigh_by_click_prob(source, click_prob);
+}
+
+void init_granular(void) {
+    configure_sonification(pdf_update, hex_update_per_chunk);
+    SAMPLE *click = sys_cache_sample("click.wav");
+    SAMPLE *silent = sys_cache_sample("silent.wav");
+    add_click_source(click ? sys_sample_buffer(click) : nullptr, click ? sys_sample_len(click) : 0,
+                     "click.wav");
+    add_silent_source(silent ? sys_sample_buffer(silent) : nullptr,
+                      silent ? sys_sample_len(silent) : 0, "silent.wav");
 }

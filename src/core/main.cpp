@@ -2,6 +2,8 @@
 // this is a plain main.
 #include "core/hex.h"
 #include "core/options.h"
+#include "granular/grain_engine.h"
+#include "granular/sys_granular.h"
 #include "motion/dynamics.h"
 
 #include <cstdio>
@@ -20,7 +22,16 @@ int main(int argc, char **argv) {
 
     pointer_gain = options.speed;
     hex_startup();
-    hex_main_loop();
+    if (options.sound && sys_sound_usable()) {
+        init_granular();
+        // Until Escape: each 64-byte chunk of audio calls hex_update, which steps the interface
+        // when a tick is pending. 1024 frames per stream buffer: 2048 bytes, 32 chunks.
+        play_grain_audio(1024, sample_rate, n_bits, n_channels);
+    } else {
+        if (options.sound)
+            std::fprintf(stderr, "hex: no usable sound device: running without sound\n");
+        hex_main_loop();
+    }
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", hex_written_text().c_str());
     return 0;

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Drives the real program under its own Xvfb display:
-#   run_hex.sh HEX_EXECUTABLE POINTER_X POINTER_Y SECONDS EXPECTED_REGEX
-# holds the pointer at (POINTER_X, POINTER_Y) of the window for SECONDS, holds Escape, and checks
-# that the program exits with status 0 and prints one line matching EXPECTED_REGEX.
+#   run_hex.sh HEX_EXECUTABLE EXPECTED_REGEX STEP...
+# where each STEP is
+#   X,Y,SECONDS                 hold the pointer at (X, Y) of the window for SECONDS
+#   probe:X0,Y0,X1,Y1,R,G,B     fail unless the window shows colour (R, G, B) in that rectangle
+# then holds Escape, and checks that the program exits with status 0 and prints one line
+# matching EXPECTED_REGEX. HEX_ARGS holds options for the program; when EXPECTED_STDERR is set,
+# standard error must hold a line matching it.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
-hex=$1 pointer_x=$2 pointer_y=$3 seconds=$4 expected=$5
+hex=$1 expected=$2
+shift 2
+probe=$(dirname "$hex")/colour_probe
 
 work=$(mktemp -d)
 xvfb_pid= hex_pid=
@@ -31,7 +37,8 @@ done
 export DISPLAY=:$display_number
 
 cd "$(dirname "$hex")"
-"$hex" >"$work/out" 2>"$work/err" &
+# shellcheck disable=SC2086
+"$hex" ${HEX_ARGS:-} >"$work/out" 2>"$work/err" &
 hex_pid=$!
 
 # The library marks its window with no process id, only with the program's name.
@@ -53,8 +60,18 @@ for _ in $(seq 50); do
 done
 [[ -n $centred ]] || fail "the pointer was never moved to the window centre"
 
-xdotool mousemove --window "$window" "$pointer_x" "$pointer_y"
-sleep "$seconds"
+for step in "$@"; do
+    if [[ $step == probe:* ]]; then
+        IFS=, read -r x0 y0 x1 y1 r g b <<<"${step#probe:}"
+        count=$("$probe" "$x0" "$y0" "$x1" "$y1" "$r" "$g" "$b") || fail "colour probe failed"
+        [[ $count -gt 0 ]] || fail "no pixel of ($r, $g, $b) in ($x0, $y0)-($x1, $y1)"
+        echo "probe: $count pixels of ($r, $g, $b)"
+    else
+        IFS=, read -r x y seconds <<<"$step"
+        xdotool mousemove --window "$window" "$x" "$y"
+        sleep "$seconds"
+    fi
+done
 xdotool keydown Escape
 sleep 0.5
 xdotool keyup Escape
@@ -72,3 +89,6 @@ hex_pid=
 line=$(cat "$work/out")
 [[ $line =~ $expected ]] || fail "printed '$line', expected /$expected/"
 echo "printed: $line"
+if [[ -n ${EXPECTED_STDERR:-} ]]; then
+    grep -Eq "$EXPECTED_STDERR" "$work/err" || fail "standard error lacks /$EXPECTED_STDERR/: $(cat "$work/err")"
+fi

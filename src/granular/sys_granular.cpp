@@ -1,0 +1,107 @@
+#include "granular/sys_granular.h"
+
+#include "granular/grain_engine.h"
+#include "granular/grain_mixer.h"
+
+#include <allegro.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The engine fills the staging buffer in chunks of this many bytes, so the interface's time
+// function runs once per 32 frames of 16-bit mono (about 1.45 ms at 22050 frames per second).
+static const int stream_chunk_bytes = 64;
+
+static void fill_with_silence(void *buffer, int size, int bits) {
+    if (bits == 16) {
+        uint16_t *samples = static_cast<uint16_t *>(buffer);
+        for (int i = 0; i < size / 2; ++i)
+            samples[i] = 0x8000;
+    } else {
+        std::memset(buffer, 0x80, size);
+    }
+}
+
+void play_grain_audio(int len, int freq, int bits, int channels) {
+    int size = len * (bits >> 3) * channels;
+    void *staging = std::malloc(size);
+    // A stream that asks at the very first poll gets silence, not uninitialised memory.
+    fill_with_silence(staging, size, bits);
+    AUDIOSTREAM *stream = play_audio_stream(len, bits, channels - 1, freq, 255, 128);
+    set_buffer_length(stream_chunk_bytes);
+
+    bool filled = false;
+    while (!key[KEY_ESC]) {
+        void *p = get_audio_stream_buffer(stream);
+        if (p == nullptr) {
+            if (!filled) {
+                fill_buffer(staging, size);
+                filled = true;
+            }
+        } else {
+            std::memcpy(p, staging, size);
+            filled = false;
+            free_audio_stream_buffer(stream);
+        }
+    }
+    stop_audio_stream(stream);
+    std::free(staging);
+}
+
+int sys_sound_usable(void) {
+    return digi_driver != nullptr && digi_card != DIGI_NONE;
+}
+
+void *sys_load_sample(const char *filename, int *len) {
+    SAMPLE *sample = load_sample(filename);
+    if (sample == nullptr) {
+        *len = -1;
+        return nullptr;
+    }
+    *len = static_cast<int>(sample->len);
+    return sample->data;
+}
+
+void sys_init_gr(int *width, int *height) {
+    allegro_init();
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) {
+        std::printf("Could not initialize sound...\n");
+        allegro_exit();
+        std::exit(-1);
+    }
+    install_timer();
+    install_mouse();
+    set_color_depth(32);
+#ifdef _WIN32
+    const int windowed_driver = GFX_DIRECTX_WIN;
+#else
+    const int windowed_driver = GFX_AUTODETECT_WINDOWED;
+#endif
+    if (set_gfx_mode(windowed_driver, 800, 600, 800, 600) != 0) {
+        std::printf("Could not create graphics window...\n");
+        allegro_exit();
+        std::exit(-1);
+    }
+    install_keyboard();
+    *width = SCREEN_W;
+    *height = SCREEN_H;
+}
+
+void sys_exit(void) {
+    allegro_exit();
+    std::exit(0);
+}
+
+void sys_sleep(int ms) {
+    rest(ms);
+}
+int sys_mouse_b_gr(void) {
+    return mouse_b;
+}
+int sys_mouse_x_gr(void) {
+    return mouse_x;
+}
+int sys_mouse_y_gr(void) {
+    return mouse_y;
+}

@@ -1,0 +1,29 @@
+// The platform layer for running the interface with sound, over Allegro 4: streams the grain
+// engine's output to the sound card, lists and loads wave files, and offers its own set-up, exit,
+// sleep and mouse accessors.
+#pragma once
+
+#include "granular/wave_names.h" // read_wave_names
+
+// Plays the engine's output until Escape is down, filling a staging buffer while the stream is
+// busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
+// channels must be the engine's own format, and the engine must be initialised. Switches the
+// engine to chunks of 64 bytes. The staging buffer starts as silence.
+void play_grain_audio(int len, int freq, int bits, int channels);
+
+// Non-zero when the installed digital sound driver can play a stream. The library installs its
+// null driver when no device answers; a stream on it never asks for data after its first buffers.
+int sys_sound_usable(void);
+
+// The data of the sample in filename; *len is its length in sample frames. Null and -1 when the
+// file cannot be loaded. The sample stays loaded.
+void *sys_load_sample(const char *filename, int *len);
+
+// Library, sound (no MIDI), timer, mouse, a 32-bit 800 x 600 window and the keyboard; writes the
+// window size. Exits with status -1 when sound or the window cannot be set up.
+void sys_init_gr(int *width, int *height);
+void sys_exit(void); // shuts the library down and ends the process with status 0
+void sys_sleep(int ms);
+int sys_mouse_b_gr(void);
+int sys_mouse_x_gr(void);
+int sys_mouse_y_gr(void);

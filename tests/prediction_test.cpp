@@ -1,0 +1,323 @@
+// The model coupling of the frame: letter and neighbour probabilities, attraction forces, the
+// predicted path, the trail and the quickening marks, seen through the recording platform double.
+#include "core/editor.h"
+#include "core/hex.h"
+#include "lattice/hexutils.h"
+#include "lmodel/plmodel.h"
+#include "motion/dynamics.h"
+#include "motion/ringbuffer.h"
+#include "motion/velocity.h"
+#include "path/spline.h"
+#include "support/fake_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+double letter_storage[27];
+
+class Prediction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        screen_w = 800;
+        screen_h = 600;
+        half_width = 400;
+        half_height = 300;
+        hex_radius = 160.0;
+        mx = my = 0;
+        select_state = 0;
+        cur_hex_x = 1;
+        cur_hex_y = 0;
+        dmx = dmy = ddmx = ddmy = 0.0;
+        std::fill(std::begin(letter_storage), std::end(letter_storage), 0.0);
+        letter_probs = letter_storage;
+        if (!cspl)
+            cspl = create_partial_spline(20, 20);
+        fake_sys_reset();
+        dynamics_reset();
+        edit_init();
+    }
+    void TearDown() override {
+        plmodel_release_completions(word_table);
+        word_table = nullptr;
+        lmodel_root = nullptr;
+    }
+    static double letter(char c) { return letter_probs[c - 'a']; }
+    static double neighbour_sum() {
+        return std::accumulate(std::begin(neighbour_probs), std::end(neighbour_probs), 0.0);
+    }
+};
+
+TEST_F(Prediction, FirstStageGroupsSumTheirLetters) {
+    letter_probs['e' - 'a'] = 0.5;
+    letter_probs['t' - 'a'] = 0.2;
+    letter_probs['s' - 'a'] = 0.1;
+    letter_probs[26] = 0.2; // end of word: the space label of group 2
+    calculate_neighbour_probabilities();
+    EXPECT_DOUBLE_EQ(neighbour_probs[0], 0.5);
+    EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.4);
+    EXPECT_DOUBLE_EQ(neighbour_probs[2], 0.1);
+    EXPECT_DOUBLE_EQ(neighbour_probs[3], 0.0);
+    EXPECT_DOUBLE_EQ(neighbour_sum(), 1.0);
+}
+
+TEST_F(Prediction, SecondStageGivesTheRestToTheWayBack) {
+    letter_probs['q' - 'a'] = 0.1;
+    letter_probs['x' - 'a'] = 0.3;
+    letter_probs['e' - 'a'] = 0.6;
+    select_state = 5; // Q, three empty labels, the backspace, X
+    calculate_neighbour_probabilities();
+    EXPECT_DOUBLE_EQ(neighbour_probs[0], 0.1);
+    EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.6); // opposite the choosing move
+    EXPECT_DOUBLE_EQ(neighbour_probs[2], 0.0);
+    EXPECT_DOUBLE_EQ(neighbour_probs[3], 0.0);
+    EXPECT_DOUBLE_EQ(neighbour_probs[4], 0.0); // the backspace counts nothing
+    EXPECT_DOUBLE_EQ(neighbour_probs[5], 0.3);
+    for (int s = 1; s <= 6; s++) {
+        select_state = s;
+        calculate_neighbour_probabilities();
+        EXPECT_NEAR(neighbour_sum(), 1.0, 1e-12) << s;
+    }
+}
+
+TEST_F(Prediction, WithoutATableEveryNeighbourPushesHardest) {
+    calculate_neighbour_probabilities(); // all 27 letter probabilities are 0
+    for (double p : neighbour_probs)
+        EXPECT_EQ(p, 0.0);
+    select_state = 1;
+    calculate_neighbour_probabilities();
+    EXPECT_EQ(neighbour_probs[3], 1.0);
+
+    // A null array leaves the neighbour probabilities as they are.
+    letter_probs = nullptr;
+    neighbour_probs[0] = 0.42;
+    calculate_neighbour_probabilities();
+    EXPECT_EQ(neighbour_probs[0], 0.42);
+}
+
+TEST_F(Prediction, ForceScaleFollowsTheNeighbourProbability) {
+    struct {
+        double p, scale;
+    } cases[] = {
+        {0, -32}, {1.0 / 6, -288.0 / 49}, {0.25, -32.0 / 9}, {0.5, -32.0 / 25}, {1, -32.0 / 81}};
+    for (auto c : cases) {
+        for (int d = 0; d < 6; d++)
+            neighbour_probs[d] = c.p;
+        dynamics_clear_forces();
+        add_probability_forces();
+        double x, y, got_x, got_y;
+        dynamics_get_state(&x, &y, &got_x, &got_y);
+
+        dynamics_clear_forces();
+        for (int d = 0; d < 6; d++) {
+            int nx, ny;
+            neighbour(cur_hex_x, cur_hex_y, d, &nx, &ny);
+            dynamics_add_force(cur_hex_x, cur_hex_y, nx - 400, ny - 300, c.scale, 70.0);
+        }
+        double want_x, want_y;
+        dynamics_get_state(&x, &y, &want_x, &want_y);
+        EXPECT_NEAR(got_x, want_x, 1e-12) << c.p;
+        EXPECT_NEAR(got_y, want_y, 1e-12) << c.p;
+    }
+}
+
+TEST_F(Prediction, PathCodes) {
+    struct {
+        int state;
+        const char *completion;
+        std::vector<int> codes;
+    } cases[] = {
+        {0, "e", {1, 1, 2, 6}},
+        {0, "", {2, 6}},
+        {2, "t", {3, 2, 6}},
+        {1, "", {4, 2, 6}},
+        {1, "t", {}},
+        {0, "he", {3, 2, 1, 1, 2, 6}},
+        {0, "HE", {3, 2, 1, 1, 2, 6}},
+    };
+    for (auto &c : cases) {
+        select_state = c.state;
+        int codes[100];
+        int n = compute_selection_edges(c.completion, codes);
+        EXPECT_EQ(std::vector<int>(codes, codes + n), c.codes) << c.state << c.completion;
+    }
+}
+
+TEST_F(Prediction, PathCodesNeverOverflowTheirArray) {
+    std::string longest(200, 'z');
+    int codes[100 + 8];
+    std::fill(std::begin(codes), std::end(codes), -1);
+    int n = compute_selection_edges(longest.c_str(), codes);
+    EXPECT_LE(n, 100);
+    EXPECT_EQ(codes[100], -1);
+    EXPECT_EQ(codes[n - 2], 2);
+    EXPECT_EQ(codes[n - 1], 6);
+}
+
+// A model of the given words, each counted once, normalised.
+ptrie_node *model_of(std::initializer_list<const char *> words) {
+    ptrie_node *root = ptrie_create(26);
+    for (const char *w : words)
+        ptrie_insert(root, w);
+    ptrie_normalize(root);
+    return root;
+}
+
+TEST_F(Prediction, CertainCompletionIsDrawnThickFromIndex40) {
+    lmodel_root = model_of({"e"});
+    draw_spline_future(1);
+    // Codes 1, 1, 2, 6: seven control points, segments 2 to 5 drawn.
+    auto circles = fake_sys_calls_of(draw_kind::circle);
+    ASSERT_EQ(circles.size(), 4u * 20u);
+    EXPECT_EQ(circles[0].x2, 10);
+    EXPECT_EQ(circles[0].x1, cspl->x_int_pts[40]);
+    EXPECT_EQ(circles[0].y1, cspl->y_int_pts[40]);
+    EXPECT_EQ(circles[0].g, 10);
+    EXPECT_EQ(circles[0].b, 240);
+    EXPECT_EQ(fake_sys_calls_of(draw_kind::line).size(), 4u * 20u);
+    EXPECT_DOUBLE_EQ(letter('e'), 1.0);
+    EXPECT_DOUBLE_EQ(neighbour_probs[0], 1.0);
+}
+
+TEST_F(Prediction, RadiusShrinksWithTheSampledFrequency) {
+    for (auto [p, radius] : {std::pair{1.0, 10}, {0.5, 5}, {1.0 / 200, 1}})
+        EXPECT_EQ((int)(10.0 / (1.0 - std::log(p))), radius);
+}
+
+TEST_F(Prediction, WordOutsideTheModelDrawsNoPathAndNoCompletion) {
+    lmodel_root = model_of({"cat", "car"});
+    edit_add_string("Q");
+    draw_spline_future(1);
+    draw_most_probable_word();
+    EXPECT_EQ(word_table, nullptr);
+    EXPECT_TRUE(fake_sys_calls.empty());
+    for (int i = 0; i < 27; i++)
+        EXPECT_EQ(letter_probs[i], 0.0);
+}
+
+TEST_F(Prediction, CompletionTextKeepsTheTypedCapitals) {
+    lmodel_root = model_of({"cat"});
+    edit_add_string("CA");
+    draw_spline_future(1);
+    fake_sys_reset();
+    draw_most_probable_word();
+    auto texts = fake_sys_calls_of(draw_kind::text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "CAt");
+    EXPECT_EQ(texts[0].x1, 400);
+    EXPECT_EQ(texts[0].y1, 50);
+    EXPECT_EQ(texts[0].r, 200);
+    EXPECT_DOUBLE_EQ(letter('t'), 1.0);
+}
+
+TEST_F(Prediction, ExactAlternativeCopiesTheNodeProbabilities) {
+    lmodel_root = model_of({"at", "an", "an", "a"});
+    edit_add_string("A");
+    update_lmodel_onestep();
+    EXPECT_DOUBLE_EQ(letter('n'), 0.5);
+    EXPECT_DOUBLE_EQ(letter('t'), 0.25);
+    EXPECT_DOUBLE_EQ(letter_probs[26], 0.25);
+    edit_add_string("Z");
+    update_lmodel_onestep();
+    for (double p : neighbour_probs)
+        EXPECT_DOUBLE_EQ(p, 1.0 / 6);
+}
+
+TEST_F(Prediction, TrailOfAPlaneAtRestLiesOnTheCentre) {
+    ringbuffer *rx = ringbuffer_create(1000), *ry = ringbuffer_create(1000);
+    rxbuf = rx;
+    rybuf = ry;
+    mx = 37;
+    my = -12;
+    for (int i = 0; i < 1002; i++) {
+        ringbuffer_write_data(rxbuf, mx);
+        ringbuffer_write_data(rybuf, my);
+    }
+    draw_trail();
+    auto dots = fake_sys_calls_of(draw_kind::circle);
+    ASSERT_EQ(dots.size(), 998u);
+    for (auto &dot : dots) {
+        EXPECT_EQ(dot.x1, 400);
+        EXPECT_EQ(dot.y1, 300);
+        EXPECT_EQ(dot.x2, 2);
+    }
+    EXPECT_EQ(dots[0].r, 90); // s = 0.25 at the old end
+    EXPECT_EQ(dots[0].b, 180);
+}
+
+TEST_F(Prediction, FreshTrailDrawsUnwrittenSlotsAtTheLatticeOrigin) {
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+    mx = -50;
+    my = -20;
+    ringbuffer_write_data(rxbuf, mx);
+    ringbuffer_write_data(rybuf, my);
+    draw_trail();
+    auto dots = fake_sys_calls_of(draw_kind::circle);
+    int ox, oy;
+    hex_pts(0, 0, &ox, &oy);
+    EXPECT_EQ(dots.front().x1, ox);
+    EXPECT_EQ(dots.front().y1, oy);
+    EXPECT_EQ(dots.back().x1, 400); // the newest offset is at the screen centre
+    EXPECT_EQ(dots.back().y1, 300);
+}
+
+TEST_F(Prediction, QuickeningMarks) {
+    dmx = 3.5; // plane moving right: the cursor travels left over it
+    ddmx = 0.1;
+    draw_quickening();
+    auto lines = fake_sys_calls_of(draw_kind::line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x1, 400);
+    EXPECT_EQ(lines[0].x2, 382);
+    EXPECT_EQ(lines[0].b, 250);
+    EXPECT_EQ(lines[1].x1, 382);
+    EXPECT_EQ(lines[1].x2, (int)(400 - 17.5 + 12.0));
+    EXPECT_EQ(lines[1].r, 250);
+}
+
+TEST_F(Prediction, UpdateRunsOncePerPendingTickAndFeedsTheHistory) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+    lmodel_root = model_of({"the"});
+
+    update_now = 0;
+    hex_update();
+    EXPECT_TRUE(fake_sys_calls.empty());
+
+    update_now = 3;
+    hex_update();
+    EXPECT_EQ(update_now.load(), 0);
+    EXPECT_EQ(fake_sys_calls_of(draw_kind::swap).size(), 1u);
+    // Exactly one value per ring, the offset of this update.
+    EXPECT_EQ(rxbuf->data[0], -50.0);
+    EXPECT_EQ(rybuf->data[0], -20.0);
+    EXPECT_EQ(rxbuf->write_pos, 1);
+}
+
+TEST_F(Prediction, FrameOrder) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+    lmodel_root = model_of({"the"});
+    repaint_screen();
+    const auto &calls = fake_sys_calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, draw_kind::clear);
+    EXPECT_EQ(calls[1].kind, draw_kind::circle);
+    EXPECT_EQ(calls[1].x2, 400); // backdrop disc
+    EXPECT_EQ(calls[2].x2, 2);   // first trail dot
+    EXPECT_EQ(calls.back().kind, draw_kind::swap);
+    const auto &completion = calls[calls.size() - 2];
+    EXPECT_EQ(completion.kind, draw_kind::text);
+    EXPECT_EQ(completion.text, "the");
+    const auto &sentence = calls[calls.size() - 4];
+    EXPECT_EQ(sentence.kind, draw_kind::text_small);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// hex-grains: renders the sound mode's grain stream for a fixed click probability into a WAV file,
+// so it can be heard and checked without a sound card or a display. The engine is configured as
+// the interface configures it, and filled in the sound stream's chunks of 64 bytes.
+#include "core/runfiles.h"
+#include "granular/grain_engine.h"
+#include "granular/grain_mixer.h"
+#include "granular/sonification.h"
+#include "wav_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+static const char usage[] =
+    "usage: hex-grains --click-prob P --seconds S -o OUT.wav [--seed N]\n"
+    "  P  click probability, 0 to 1: the chance that a new grain is a click\n"
+    "  S  seconds of audio to render, more than 0 and at most 3600\n"
+    "  N  seed of the random generator (default 1)\n";
+
+static const int stream_chunk_bytes = 64;
+
+static double click_probability;
+
+static double weigh_sources(grain_source *source) {
+    return weigh_by_click_prob(source, click_probability);
+}
+
+struct options {
+    double click_prob = -1.0;
+    double seconds = -1.0;
+    const char *output = nullptr;
+    unsigned seed = 1;
+};
+
+static bool parse_number(const char *text, double *value) {
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return errno == 0 && end != text && *end == '\0' && std::isfinite(*value);
+}
+
+static int usage_error(const char *message, const char *detail) {
+    std::fprintf(stderr, "hex-grains: %s%s\n%s", message, detail, usage);
+    return 2;
+}
+
+// Returns 0 when the options are complete and sound, else the exit status after a message.
+static int parse_options(int argc, char **argv, options *opts) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (arg != "--click-prob" && arg != "--seconds" && arg != "-o" && arg != "--seed")
+            return usage_error("unknown option ", argv[i]);
+        if (i + 1 >= argc)
+            return usage_error("missing value after ", argv[i]);
+        const char *value = argv[++i];
+        double number = 0.0;
+        if (arg == "-o") {
+            opts->output = value;
+        } else if (!parse_number(value, &number)) {
+            return usage_error("not a number: ", value);
+        } else if (arg == "--click-prob") {
+            if (number < 0.0 || number > 1.0)
+                return usage_error("the click probability must lie in 0..1: ", value);
+            opts->click_prob = number;
+        } else if (arg == "--seconds") {
+            if (number <= 0.0 || number > 3600.0)
+                return usage_error("the duration must be more than 0 and at most 3600: ", value);
+            opts->seconds = number;
+        } else {
+            if (number < 0.0 || number > 4294967295.0 || number != std::floor(number))
+                return usage_error("the seed must be a whole number: ", value);
+            opts->seed = static_cast<unsigned>(number);
+        }
+    }
+    if (opts->click_prob < 0.0)
+        return usage_error("missing ", "--click-prob");
+    if (opts->seconds < 0.0)
+        return usage_error("missing ", "--seconds");
+    if (opts->output == nullptr)
+        return usage_error("missing ", "-o");
+    return 0;
+}
+
+// The sample's 16-bit data, or null (the engine's wiring then reports it and leaves it out).
+static uint16_t *load_source(const char *name, wav_sound *sound) {
+    std::string path = find_runtime_file(name);
+    std::string error;
+    if (!wav_read(path.c_str(), sound, &error)) {
+        if (error != "cannot be opened")
+            std::fprintf(stderr, "hex-grains: %s %s\n", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    return sound->samples.data();
+}
+
+int main(int argc, char **argv) {
+    options opts;
+    if (int status = parse_options(argc, argv, &opts))
+        return status;
+
+    std::srand(opts.seed);
+    click_probability = opts.click_prob;
+    configure_sonification(weigh_sources, nullptr);
+    wav_sound click, silent;
+    uint16_t *click_data = load_source("click.wav", &click);
+    uint16_t *silent_data = load_source("silent.wav", &silent);
+    add_click_source(click_data, click_data ? click.frames() : 0, "click.wav");
+    add_silent_source(silent_data, silent_data ? silent.frames() : 0, "silent.wav");
+    set_buffer_length(stream_chunk_bytes);
+
+    wav_sound out;
+    out.rate = sample_rate;
+    out.samples.resize(static_cast<size_t>(std::lround(opts.seconds * sample_rate)));
+    fill_buffer(out.samples.data(), static_cast<int>(out.samples.size() * 2));
+    if (!wav_write(opts.output, out)) {
+        std::fprintf(stderr, "hex-grains: cannot write %s\n", opts.output);
+        return 1;
+    }
+    std::printf("%s: %d frames (%.3f s) at %d Hz, click probability %g\n", opts.output,
+                out.frames(), static_cast<double>(out.frames()) / out.rate, out.rate,
+                opts.click_prob);
+    return 0;
+}
