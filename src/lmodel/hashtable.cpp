@@ -17,7 +17,10 @@ void *allocate_zeroed(size_t count, size_t size) {
 int32_t home_slot(const hashtable *table, int32_t key) {
     int32_t hash = key ^ (key >> 9) ^ (key >> 13) ^ (key >> 21);
     // Keys are non-negative, so is the hash; unsigned arithmetic keeps any key inside the table.
-    return (int32_t)((uint32_t)hash % (uint32_t)table->size);
+    // Tables grow from 256 by doubling: their sizes are powers of two, and a mask is quicker.
+    auto size = (uint32_t)table->size;
+    return (int32_t)((size & (size - 1)) == 0 ? (uint32_t)hash & (size - 1)
+                                              : (uint32_t)hash % size);
 }
 
 // The slot holding key, or the empty slot where it would go.

@@ -27,6 +27,7 @@ hashtable *plmodel_monte_carlo(ptrie_node *root, const char *prefix, int samples
 // One random word continuing node, in small letters, into out (PLMODEL_WORD_CAPACITY
 // characters); it ends at 49 letters, at a failed draw, or at a drawn letter with no child.
 void plmodel_random_walk(ptrie_node *node, char *out);
+// An entry and a copy of word in one heap block: free(entry) releases both.
 word_entry *create_word_data(const char *word, double prob);
 // Slots of a completion table: occupied before empty, higher prob first, then lower key.
 int word_entry_comparator(const void *a, const void *b);

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 int uniq_id = 1;
 int created = 0;
@@ -16,10 +19,101 @@ int reachable = 0;
 
 namespace {
 
+struct file_closer {
+    void operator()(FILE *file) const { fclose(file); }
+};
+
 // letter byte + counts + word_id of a 26-letter node
 constexpr long block_bytes = 1 + (PTRIE_ALPHABET + 1) * 4 + 4;
 // what a well-formed node needs after its size entry: its block and one entry per slot
 constexpr long least_node_bytes = block_bytes + (PTRIE_ALPHABET + 1) * 4;
+
+constexpr size_t node_bytes(int alphabet_size) {
+    size_t slots = (size_t)alphabet_size + 1;
+    return sizeof(ptrie_node) +
+           (size_t)ptrie_draw_threshold_slots(alphabet_size) * sizeof(uint16_t) +
+           slots * (sizeof(ptrie_node *) + sizeof(double) + sizeof(int32_t));
+}
+
+// Pool nodes take whole cache lines.
+constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
+
+[[noreturn]] void allocation_failed() {
+    fprintf(stderr, "Assertion failed: node != NULL in ptrie\n");
+    abort();
+}
+
+// Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
+// of thousands of nodes costs a few page faults and no heap call per node. A released node is
+// kept for the next one; the chunks live until the process ends.
+class node_pool {
+  public:
+    void *take() {
+        if (released) {
+            void *node = released;
+            released = released->next;
+            memset(node, 0, bytes);
+            return node;
+        }
+        if ((size_t)(chunk_end - chunk_at) < bytes)
+            new_chunk();
+        void *node = chunk_at;
+        chunk_at += bytes;
+        return node;
+    }
+    void give(void *node) {
+        auto *entry = static_cast<released_node *>(node);
+        entry->next = released;
+        released = entry;
+    }
+
+  private:
+    struct released_node {
+        released_node *next;
+    };
+    static constexpr size_t chunk_bytes = 32 << 20;
+    static constexpr size_t bytes = pool_node_bytes;
+    unsigned char *chunk_at = nullptr, *chunk_end = nullptr;
+    released_node *released = nullptr;
+
+    void new_chunk() {
+#if defined(__linux__)
+        void *chunk =
+            mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED)
+            allocation_failed();
+        madvise(chunk, chunk_bytes, MADV_HUGEPAGE);
+#else
+        void *chunk = calloc(1, chunk_bytes);
+        if (!chunk)
+            allocation_failed();
+#endif
+        chunk_at = static_cast<unsigned char *>(chunk);
+        chunk_end = chunk_at + chunk_bytes;
+    }
+};
+
+node_pool &pool() {
+    static node_pool nodes;
+    return nodes;
+}
+
+void release_node(ptrie_node *node) {
+    if (node->alphabet_size == PTRIE_ALPHABET)
+        pool().give(node);
+    else
+        free(node);
+}
+
+// The number of draws k in 0..32767 with k / 32767.0 < sum, given that many for a smaller sum.
+int draws_below(double sum, int at_least) {
+    int k = std::max(at_least, (int)std::min(32768.0, sum * 32767.0));
+    while (k > at_least && (k - 1) / 32767.0 >= sum)
+        --k;
+    while (k < 32768 && k / 32767.0 < sum)
+        ++k;
+    return k;
+}
 
 char read_error[200] = "";
 
@@ -35,7 +129,7 @@ void release_subtree(ptrie_node *node) {
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
         if (node->children[slot])
             release_subtree(node->children[slot]);
-    free(node);
+    release_node(node);
 }
 
 int32_t get_int32(const unsigned char *at) {
@@ -51,59 +145,106 @@ void put_int32(unsigned char *at, int32_t value) {
     at[3] = (unsigned char)(bits >> 24);
 }
 
-// Parses model data held in memory. Every read is checked against the end of the data, and a
-// node is allocated only when the data still holds its block and child entries, so a damaged
-// file never makes the reader allocate more than its size justifies.
-struct model_parser {
-    const unsigned char *start, *at, *end;
-    long base; // file offset of start, for the messages
+// The model file from its current position, read in large blocks.
+class model_source {
+  public:
+    explicit model_source(FILE *file)
+        : file(file), buffer(new unsigned char[capacity]), at(buffer.get()), end(buffer.get()) {
+        long position = ftell(file);
+        buffer_offset = position > 0 ? position : 0;
+    }
 
-    long offset() const { return base + (long)(at - start); }
+    const unsigned char *at_data() const { return at; }
+    void skip(size_t bytes) { at += bytes; }
+    long offset() const { return buffer_offset + (long)(at - buffer.get()); }
+    size_t unused() const { return (size_t)(end - at); }
+
+    // True when the next bytes bytes are in the buffer; otherwise the read error says why.
+    bool have(size_t bytes) {
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        refill();
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        if (failed)
+            set_read_error("cannot be read: %s", strerror(error_number));
+        else
+            set_read_error("the file ends early, at byte %ld",
+                           buffer_offset + (long)(end - buffer.get()));
+        return false;
+    }
+
+  private:
+    static constexpr size_t capacity = 1 << 20;
+    FILE *file;
+    std::unique_ptr<unsigned char[]> buffer;
+    unsigned char *at, *end;
+    long buffer_offset; // file offset of buffer[0], for the messages
+    bool at_eof = false, failed = false;
+    int error_number = 0;
+
+    void refill() {
+        size_t left = (size_t)(end - at);
+        memmove(buffer.get(), at, left);
+        buffer_offset += (long)(at - buffer.get());
+        at = buffer.get();
+        end = at + left;
+        while (!at_eof && end < buffer.get() + capacity) {
+            size_t got = fread(end, 1, (size_t)(buffer.get() + capacity - end), file);
+            end += got;
+            if (got == 0) {
+                at_eof = true;
+                failed = ferror(file) != 0;
+                error_number = errno;
+            }
+        }
+    }
+};
+
+// Every read is checked against what the file holds, and a node is allocated only once its
+// block and child entries are in the buffer, so a damaged file never makes the reader allocate
+// more than its size justifies; the depth is bounded by PTRIE_MAX_DEPTH.
+class model_parser {
+  public:
+    explicit model_parser(model_source &source) : source(source) {}
 
     bool take_int32(int32_t *value) {
-        if (end - at < 4) {
-            set_read_error("the file ends early, at byte %ld", base + (long)(end - start));
+        if (!source.have(4))
             return false;
-        }
-        *value = get_int32(at);
-        at += 4;
+        *value = get_int32(source.at_data());
+        source.skip(4);
         return true;
     }
 
+    // The node whose size entry was just taken, with its subtree; null on damage.
     ptrie_node *node(int32_t alphabet_size, int depth) {
-        long size_entry_offset = offset() - 4;
+        long node_offset = source.offset() - 4;
         if (alphabet_size != PTRIE_ALPHABET) {
             set_read_error("a size entry is %d, not %d (byte %ld)", (int)alphabet_size,
-                           PTRIE_ALPHABET, size_entry_offset);
+                           PTRIE_ALPHABET, node_offset);
             return nullptr;
         }
-        if (end - at < least_node_bytes) {
-            set_read_error("the file ends early, at byte %ld", base + (long)(end - start));
+        if (!source.have(least_node_bytes))
             return nullptr;
-        }
+        const unsigned char *at = source.at_data();
         ptrie_node *node = ptrie_create(alphabet_size);
         node->letter = (char)*at++;
-        int64_t total = 0;
-        for (int slot = 0; slot <= alphabet_size; ++slot) {
+        bool negative = false;
+        int32_t any = 0;
+        for (int slot = 0; slot <= alphabet_size; ++slot, at += 4) {
             node->counts[slot] = get_int32(at);
-            at += 4;
-            total += node->counts[slot];
-            if (node->counts[slot] < 0) {
-                set_read_error("a count is negative in the node at byte %ld", size_entry_offset);
-                free(node);
-                return nullptr;
-            }
+            negative |= node->counts[slot] < 0;
+            any |= node->counts[slot];
         }
         node->word_id = get_int32(at);
-        at += 4;
-        if (node->word_id < 0) {
-            set_read_error("a word id is negative in the node at byte %ld", size_entry_offset);
-            free(node);
-            return nullptr;
-        }
-        if (depth > 0 && total == 0) {
-            set_read_error("a node below the root has no counts (byte %ld)", size_entry_offset);
-            free(node);
+        source.skip(block_bytes);
+        const char *damage = negative            ? "a count is negative"
+                             : node->word_id < 0 ? "a word id is negative"
+                             : depth > 0 && !any ? "a node below the root has no counts"
+                                                 : nullptr;
+        if (damage) {
+            set_read_error("%s in the node at byte %ld", damage, node_offset);
+            release_node(node);
             return nullptr;
         }
         for (int slot = 0; slot <= alphabet_size; ++slot) {
@@ -116,7 +257,7 @@ struct model_parser {
                 continue;
             if (depth == PTRIE_MAX_DEPTH) {
                 set_read_error("the nodes nest deeper than %d levels (byte %ld)", PTRIE_MAX_DEPTH,
-                               offset() - 4);
+                               source.offset() - 4);
                 release_subtree(node);
                 return nullptr;
             }
@@ -129,34 +270,17 @@ struct model_parser {
         for (int slot = 0; slot < alphabet_size; ++slot) {
             if (node->counts[slot] > 0 && !node->children[slot]) {
                 set_read_error("letter %c has a count but no child in the node at byte %ld",
-                               ptrie_uncode(slot), size_entry_offset);
+                               ptrie_uncode(slot), node_offset);
                 release_subtree(node);
                 return nullptr;
             }
         }
         return node;
     }
-};
 
-// Appends the rest of the file to data in large blocks. False on a read error.
-bool read_rest(FILE *file, std::vector<unsigned char> &data) {
-    constexpr size_t chunk = 1 << 20;
-    long here = ftell(file);
-    if (here >= 0 && fseek(file, 0, SEEK_END) == 0) {
-        long size = ftell(file);
-        if (size > here)
-            data.reserve(data.size() + (size_t)(size - here));
-        fseek(file, here, SEEK_SET);
-    }
-    for (;;) {
-        size_t used = data.size();
-        data.resize(used + chunk);
-        size_t got = fread(data.data() + used, 1, chunk, file);
-        data.resize(used + got);
-        if (got < chunk)
-            return !ferror(file);
-    }
-}
+  private:
+    model_source &source;
+};
 
 // Buffers the encoded tree and hands it to the file in large blocks.
 struct model_writer {
@@ -212,20 +336,21 @@ bool can_add(const int32_t *counter, int count) {
 // ---- Creation and the model file ----
 
 ptrie_node *ptrie_create(int alphabet_size) {
+    static_assert(sizeof(ptrie_node) % alignof(double) == 0 &&
+                  ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) % 8 == 0);
+    void *memory =
+        alphabet_size == PTRIE_ALPHABET ? pool().take() : calloc(1, node_bytes(alphabet_size));
+    if (!memory)
+        allocation_failed();
+    // Node, draw thresholds, children, probs, counts, each part aligned for what it holds.
+    // A sampling step reads the thresholds and then one child pointer, so they come first, in
+    // the fewest cache lines.
     size_t slots = (size_t)alphabet_size + 1;
-    // Node, children, probs, counts: each part starts aligned for what it holds.
-    static_assert(sizeof(ptrie_node) % alignof(double) == 0);
-    size_t bytes =
-        sizeof(ptrie_node) + slots * (sizeof(ptrie_node *) + sizeof(double) + sizeof(int32_t));
-    auto *block = static_cast<unsigned char *>(calloc(1, bytes));
-    if (!block) {
-        fprintf(stderr, "Assertion failed: node != NULL in ptrie\n");
-        abort();
-    }
-    auto *node = reinterpret_cast<ptrie_node *>(block);
+    auto *node = static_cast<ptrie_node *>(memory);
     node->alphabet_size = alphabet_size;
     node->letter = '*';
-    node->children = reinterpret_cast<ptrie_node **>(block + sizeof(ptrie_node));
+    node->children = reinterpret_cast<ptrie_node **>(reinterpret_cast<uint16_t *>(node + 1) +
+                                                     ptrie_draw_threshold_slots(alphabet_size));
     node->probs = reinterpret_cast<double *>(node->children + slots);
     node->counts = reinterpret_cast<int32_t *>(node->probs + slots);
     ++created;
@@ -233,48 +358,37 @@ ptrie_node *ptrie_create(int alphabet_size) {
 }
 
 ptrie_node *ptrie_read(const char *filename) {
-    FILE *file = fopen(filename, "rb");
+    std::unique_ptr<FILE, file_closer> file(fopen(filename, "rb"));
     if (!file) {
         set_read_error("cannot be opened: %s", strerror(errno));
         return nullptr;
     }
-    std::vector<unsigned char> data;
-    bool read = read_rest(file, data);
-    int read_errno = errno;
-    fclose(file);
-    if (!read) {
-        set_read_error("cannot be read: %s", strerror(read_errno));
-        return nullptr;
-    }
-    model_parser parser{data.data(), data.data(), data.data() + data.size(), 0};
+    model_source source(file.get());
+    model_parser parser(source);
     int32_t alphabet_size;
     if (!parser.take_int32(&alphabet_size))
         return nullptr;
     ptrie_node *root = parser.node(alphabet_size, 0);
-    if (root && parser.at != parser.end) {
-        set_read_error("%ld bytes follow the root's block (from byte %ld)",
-                       (long)(parser.end - parser.at), parser.offset());
+    if (!root)
+        return nullptr;
+    long trailing_from = source.offset();
+    if (source.have(1)) {
+        set_read_error("bytes follow the root's block, from byte %ld", trailing_from);
         release_subtree(root);
         return nullptr;
     }
-    if (root)
-        read_error[0] = '\0';
+    read_error[0] = '\0';
     return root;
 }
 
 ptrie_node *ptrie_recursive_read(FILE *file, int alphabet_size) {
-    long start = ftell(file);
-    std::vector<unsigned char> data;
-    if (!read_rest(file, data)) {
-        set_read_error("cannot be read: %s", strerror(errno));
-        return nullptr;
-    }
-    model_parser parser{data.data(), data.data(), data.data() + data.size(), start > 0 ? start : 0};
+    model_source source(file);
+    model_parser parser(source);
     ptrie_node *node = parser.node(alphabet_size, 0);
     if (node) {
         read_error[0] = '\0';
-        if (parser.at != parser.end)
-            fseek(file, -(long)(parser.end - parser.at), SEEK_CUR);
+        if (source.unused())
+            fseek(file, -(long)source.unused(), SEEK_CUR);
     }
     return node;
 }
@@ -307,14 +421,38 @@ void ptrie_write_recurse(ptrie_node *node, FILE *file) {
 }
 
 void ptrie_normalize(ptrie_node *node) {
-    double sum = 0.0;
-    for (int slot = 0; slot <= node->alphabet_size; ++slot) {
-        sum += node->counts[slot];
+    // The node's own probabilities first, then its children: nodes lie in memory in the order
+    // of the file, so the walk streams through them once.
+    int slots = node->alphabet_size + 1;
+    // Counts are below 2^31 and at most a few thousand slots: the integer sum is exact, and so
+    // is a sum of the same counts as doubles.
+    int64_t total = 0;
+    for (int slot = 0; slot < slots; ++slot)
+        total += node->counts[slot];
+    double sum = (double)total;
+    uint16_t *thresholds = ptrie_draw_thresholds(node);
+    double running = 0.0;
+    int below = 0; // threshold of the running sum so far
+    for (int slot = 0; slot < slots; ++slot) {
+        // A zero count gives a probability of 0, which leaves the running sum as it is.
+        if (node->counts[slot] == 0) {
+            node->probs[slot] = 0.0;
+        } else {
+            node->probs[slot] = node->counts[slot] / sum;
+            running += node->probs[slot];
+            below = draws_below(running, below);
+        }
+        thresholds[slot] = (uint16_t)below;
+    }
+    for (int slot = slots; slot < ptrie_draw_threshold_slots(node->alphabet_size); ++slot)
+        thresholds[slot] = UINT16_MAX;
+    for (int slot = 0; slot < slots; ++slot)
         if (node->children[slot])
             ptrie_normalize(node->children[slot]);
-    }
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        node->probs[slot] = sum > 0.0 ? node->counts[slot] / sum : 0.0;
+}
+
+uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
+    return reinterpret_cast<uint16_t *>(node + 1);
 }
 
 // ---- Letter coding ----
@@ -435,7 +573,7 @@ void prune_sub_tree(ptrie_node *node) {
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
         if (node->children[slot])
             prune_sub_tree(node->children[slot]);
-    free(node);
+    release_node(node);
     ++destroyed;
 }
 

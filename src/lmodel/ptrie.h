@@ -31,7 +31,7 @@ extern int reachable; // nodes written to a model file
 
 // ---- Creation and the model file ----
 
-// A node and its three arrays are one allocation, released with free() on the node.
+// A node and its three arrays are one allocation; only prune_sub_tree releases it.
 ptrie_node *ptrie_create(int alphabet_size);
 // Null when the file cannot be opened or does not hold a well-formed model; what was built is
 // released. ptrie_read_error() then says why. Well-formed: every size entry is 26, no count or
@@ -51,7 +51,19 @@ void ptrie_write(ptrie_node *root, const char *filename);
 int ptrie_write_checked(ptrie_node *root, const char *filename);
 void ptrie_write_recurse(ptrie_node *node, FILE *file);
 // probs = counts / their sum below and at node; a node whose counts are all zero gets all zero.
+// Also fills each node's draw thresholds (below): normalise again after changing counts.
 void ptrie_normalize(ptrie_node *node);
+
+// Draw thresholds, kept beside each node for sampling. Sampling draws an integer k in 0..32767,
+// takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i], added in
+// slot order, exceeds r. Threshold i is the number of draws k for which that running sum
+// exceeds r, so the slot chosen is the first whose threshold exceeds k. Entries past the last
+// slot hold 65535. All are 0 before the first ptrie_normalize: then no slot can be drawn, as
+// with probabilities of 0.
+uint16_t *ptrie_draw_thresholds(ptrie_node *node);
+constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
+    return (alphabet_size + 1 + 3) / 4 * 4;
+}
 
 // ---- Letter coding ----
 
