@@ -43,12 +43,25 @@ constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
     abort();
 }
 
+// Under AddressSanitizer every node is a heap block of its own instead, so that a read past a
+// node or after its release is caught and a lost subtree shows up as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#endif
+#endif
+
 // Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
 // of thousands of nodes costs a few page faults and no heap call per node. A released node is
 // kept for the next one; the chunks live until the process ends.
 class node_pool {
   public:
     void *take() {
+#ifdef PTRIE_NODES_ON_THE_HEAP
+        return calloc(1, bytes);
+#endif
         if (released) {
             void *node = released;
             released = released->next;
@@ -62,6 +75,10 @@ class node_pool {
         return node;
     }
     void give(void *node) {
+#ifdef PTRIE_NODES_ON_THE_HEAP
+        free(node);
+        return;
+#endif
         auto *entry = static_cast<released_node *>(node);
         entry->next = released;
         released = entry;
