@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # Long run of the real program under its own Xvfb display:
-#   soak_hex.sh HEX_EXECUTABLE
+#   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY]
 # moves the pointer at random (seeded, within a box around the window centre) for SOAK_SECONDS,
 # then holds Escape, and checks that the program exits with status 0, prints one line of text,
 # writes no sanitizer report, and that its resident memory, sampled every second, grows by no
 # more than SOAK_RSS_GROWTH_KB over its level at the end of the first SOAK_WARMUP_SECONDS.
+# With the frame counter (frame_counter.c) preloaded the frames shown are counted; without it
+# they are estimated from the 10 ms tick.
 #
 # Settings (environment):
 #   SOAK_SECONDS        length of the pointer motion in seconds (default 60)
 #   SOAK_SEED           seed of the motion (default 1)
 #   SOAK_WARMUP_SECONDS seconds after which memory must stay flat (default 10)
-#   SOAK_RSS_GROWTH_KB  allowed growth after the warm-up, in KiB (default 2048)
+#   SOAK_RSS_GROWTH_KB  allowed growth after the warm-up, in KiB (default 1024, or 4096 for a
+#                       sanitizer build, whose allocator caches and quarantine move more)
 #   SOAK_RSS_LOG        file that receives "second rss_kb" lines (optional)
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$(realpath "$1")
+frame_counter=${2:+$(realpath "$2")}
 soak_seconds=${SOAK_SECONDS:-60}
 warmup_seconds=${SOAK_WARMUP_SECONDS:-10}
-growth_kb=${SOAK_RSS_GROWTH_KB:-2048}
+if grep -q __asan_init "$hex"; then
+    growth_kb=${SOAK_RSS_GROWTH_KB:-4096}
+else
+    growth_kb=${SOAK_RSS_GROWTH_KB:-1024}
+fi
 RANDOM=${SOAK_SEED:-1}
 
 # A sanitizer build keeps freed memory in a quarantine of 256 MiB by default, which would read
 # as growth for many minutes; a small one keeps the use-after-free checks and lets memory settle.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16:detect_leaks=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:detect_leaks=1
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Beside the executable rather than in /tmp, which others may clear during an hour-long run.
@@ -64,7 +72,13 @@ done
 export DISPLAY=:$display_number
 
 cd "$(dirname "$hex")"
-"$hex" >"$work/out" 2>"$work/err" &
+if [[ -n $frame_counter ]]; then
+    # A preloaded library comes before the sanitizer runtime, which would refuse to start.
+    HEX_FRAME_COUNT_FILE=$work/frames LD_PRELOAD=$frame_counter \
+        ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "$hex" >"$work/out" 2>"$work/err" &
+else
+    "$hex" >"$work/out" 2>"$work/err" &
+fi
 hex_pid=$!
 
 # The library names its window after the program and gives it no process id.
@@ -90,6 +104,8 @@ done
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$hex_pid/status" 2>/dev/null; }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
+frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
+frames_at_start=$(frames_now)
 start_us=$(now_us)
 next_sample_us=$((start_us + 1000000))
 end_us=$((start_us + soak_seconds * 1000000))
@@ -121,6 +137,7 @@ while (($(now_us) < end_us)); do
     done
 done
 elapsed_s=$((($(now_us) - start_us) / 1000000))
+frames_during_motion=$(($(frames_now) - frames_at_start))
 
 # Back to the centre, where the plane rests, before ending.
 xdotool mousemove --window "$window" 400 300
@@ -138,7 +155,14 @@ hex_pid=
 [[ -n ${SOAK_RSS_LOG:-} ]] && cp "$work/rss" "$SOAK_RSS_LOG"
 
 echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
-echo "soak: about $((elapsed_s * 100)) frames at the 10 ms tick"
+if [[ -s $work/frames ]]; then
+    # The count file is brought up to date every hundred frames.
+    echo "soak: $frames_during_motion frames shown during the motion (to within 100)," \
+        "$((frames_during_motion / (elapsed_s > 0 ? elapsed_s : 1))) a second;" \
+        "$(frames_now) in all (the 10 ms tick allows 100 a second)"
+else
+    echo "soak: about $((elapsed_s * 100)) frames at the 10 ms tick (not counted)"
+fi
 echo "soak: resident memory: ${baseline_kb:-?} KiB after ${warmup_seconds} s, peak ${peak_kb} KiB," \
     "final ${last_kb} KiB, largest growth after the warm-up ${worst_after_warmup} KiB"
 
