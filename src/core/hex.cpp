@@ -2,6 +2,7 @@
 
 #include "core/editor.h"
 #include "core/runfiles.h"
+#include "core/session.h"
 #include "granular/sonification.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
@@ -128,6 +129,7 @@ void hex_update(void) {
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
     repaint_screen();
+    session_after_update();
 }
 
 void repaint_screen(void) {
@@ -136,6 +138,7 @@ void repaint_screen(void) {
     draw_trail();
     draw_spline_future(1);
     draw_hex_grid(255, 255, 0);
+    session_draw_phrase();
     sys_circlefill(half_width, half_height, 8, 50, 255, 50);
     draw_quickening();
     sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
@@ -199,6 +202,7 @@ static void update_selection(const nearest_centre *search) {
     if (search->column != cur_hex_x || search->row != cur_hex_y) {
         old_hex_x = cur_hex_x;
         old_hex_y = cur_hex_y;
+        session_hexagon_crossed();
         state_changed(search->column - cur_hex_x, search->row - cur_hex_y);
     }
     cur_hex_x = search->column;
@@ -277,6 +281,8 @@ void state_changed(int dx, int dy) {
         edit_backspace();
     else if (entry[0] != '\0')
         edit_add_string(entry);
+    if (entry[0] != '\0')
+        session_symbol_written(entry);
     select_state = 0;
 }
 

@@ -2,6 +2,7 @@
 // this is a plain main.
 #include "core/hex.h"
 #include "core/options.h"
+#include "core/session.h"
 #include "granular/grain_engine.h"
 #include "granular/sys_granular.h"
 #include "motion/dynamics.h"
@@ -21,6 +22,12 @@ int main(int argc, char **argv) {
     }
 
     pointer_gain = options.speed;
+    if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
+                      &error)) {
+        std::fprintf(stderr, "hex: %s\n", error.c_str());
+        return 2;
+    }
+
     hex_startup();
     if (options.sound && sys_sound_usable()) {
         init_granular();
@@ -32,6 +39,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "hex: no usable sound device: running without sound\n");
         hex_main_loop();
     }
+    session_close(stderr);
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", hex_written_text().c_str());
     return 0;

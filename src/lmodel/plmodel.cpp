@@ -324,9 +324,8 @@ int word_entry_comparator(const void *a, const void *b) {
 void plmodel_release_completions(hashtable *table) {
     if (!table)
         return;
-    for (int at = 0; at < table->size; ++at) {
+    for (int at = 0; at < table->size; ++at)
         free(table->slots[at].value);
-    }
     hashtable_destroy(table);
 }
 
@@ -338,6 +337,11 @@ ptrie_node *plmodel_analyse_file(const char *filename, ptrie_node *root) {
 }
 
 namespace {
+
+// ptrie_isletter, where the compiler can see it.
+inline bool is_letter(char ch) {
+    return (unsigned)(((signed char)ch | 0x20) - 'a') < 26u;
+}
 
 constexpr int line_piece = 1023; // a line is read in pieces of at most this many characters
 constexpr size_t read_block = 1 << 20;
@@ -404,7 +408,7 @@ plmodel_corpus_result plmodel_analyse_corpus(const char *filename, ptrie_node **
         for (; at < end; ++at) {
             char ch = *at;
             ++piece_length;
-            if (ptrie_isletter(ch))
+            if (is_letter(ch))
                 reader.word[reader.word_length++] = ch;
             else
                 reader.end_word();

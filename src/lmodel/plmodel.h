@@ -15,9 +15,10 @@ struct word_entry {
 
 ptrie_node *plmodel_walk_tree(ptrie_node *node, char ch);
 // Greedy completion of prefix into out, which holds PLMODEL_WORD_CAPACITY characters; returns
-// its natural log probability. A prefix that leaves the model gives its known part and 0.0.
-// The word is cut at 49 characters (the log probability then covers the steps taken), and a
-// node with no positive probability ends it with -infinity.
+// its natural log probability. A prefix that leaves the model gives its known part and 0.0, as
+// does a prefix longer than 49 characters (its first 49). The completed word is cut at 49
+// characters (the log probability then covers the steps taken), and a node with no positive
+// probability ends it with -infinity.
 double plmodel_most_probable(ptrie_node *root, const char *prefix, char *out);
 // Completion table of samples random completions of prefix, keyed by word_id, sorted so that
 // occupied slots come first, most frequent first, ties by key; null when the prefix leaves the

@@ -28,11 +28,26 @@ constexpr long block_bytes = 1 + (PTRIE_ALPHABET + 1) * 4 + 4;
 // what a well-formed node needs after its size entry: its block and one entry per slot
 constexpr long least_node_bytes = block_bytes + (PTRIE_ALPHABET + 1) * 4;
 
-constexpr size_t node_bytes(int alphabet_size) {
+// Where the parts of a node lie in its block: the record, the draw thresholds, children,
+// probs, counts, each part aligned for what it holds. A sampling step reads the thresholds and
+// then one child pointer, so they come first, in the fewest cache lines.
+struct node_layout {
+    size_t children, probs, counts, bytes;
+};
+
+constexpr node_layout layout_for(int alphabet_size) {
     size_t slots = (size_t)alphabet_size + 1;
-    return sizeof(ptrie_node) +
-           (size_t)ptrie_draw_threshold_slots(alphabet_size) * sizeof(uint16_t) +
-           slots * (sizeof(ptrie_node *) + sizeof(double) + sizeof(int32_t));
+    size_t children =
+        sizeof(ptrie_node) + (size_t)ptrie_draw_threshold_slots(alphabet_size) * sizeof(uint16_t);
+    size_t probs = children + slots * sizeof(ptrie_node *);
+    size_t counts = probs + slots * sizeof(double);
+    return {children, probs, counts, counts + slots * sizeof(int32_t)};
+}
+static_assert(sizeof(ptrie_node) % alignof(double) == 0 &&
+              layout_for(PTRIE_ALPHABET).children % alignof(double) == 0);
+
+constexpr size_t node_bytes(int alphabet_size) {
+    return layout_for(alphabet_size).bytes;
 }
 
 // Pool nodes take whole cache lines.
@@ -110,13 +125,25 @@ class node_pool {
     }
 };
 
+// Under AddressSanitizer every node is a heap block of its own, so that the sanitizer sees
+// each node's bounds and any node left unreleased.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled_nodes = false;
+#else
+constexpr bool pooled_nodes = true;
+#endif
+
+bool from_pool(int alphabet_size) {
+    return pooled_nodes && alphabet_size == PTRIE_ALPHABET;
+}
+
 node_pool &pool() {
     static node_pool nodes;
     return nodes;
 }
 
 void release_node(ptrie_node *node) {
-    if (node->alphabet_size == PTRIE_ALPHABET)
+    if (from_pool(node->alphabet_size))
         pool().give(node);
     else
         free(node);
@@ -353,23 +380,17 @@ bool can_add(const int32_t *counter, int count) {
 // ---- Creation and the model file ----
 
 ptrie_node *ptrie_create(int alphabet_size) {
-    static_assert(sizeof(ptrie_node) % alignof(double) == 0 &&
-                  ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) % 8 == 0);
-    void *memory =
-        alphabet_size == PTRIE_ALPHABET ? pool().take() : calloc(1, node_bytes(alphabet_size));
+    void *memory = from_pool(alphabet_size) ? pool().take() : calloc(1, node_bytes(alphabet_size));
     if (!memory)
         allocation_failed();
-    // Node, draw thresholds, children, probs, counts, each part aligned for what it holds.
-    // A sampling step reads the thresholds and then one child pointer, so they come first, in
-    // the fewest cache lines.
-    size_t slots = (size_t)alphabet_size + 1;
+    node_layout layout = layout_for(alphabet_size);
+    auto *block = static_cast<unsigned char *>(memory);
     auto *node = static_cast<ptrie_node *>(memory);
     node->alphabet_size = alphabet_size;
     node->letter = '*';
-    node->children = reinterpret_cast<ptrie_node **>(reinterpret_cast<uint16_t *>(node + 1) +
-                                                     ptrie_draw_threshold_slots(alphabet_size));
-    node->probs = reinterpret_cast<double *>(node->children + slots);
-    node->counts = reinterpret_cast<int32_t *>(node->probs + slots);
+    node->children = reinterpret_cast<ptrie_node **>(block + layout.children);
+    node->probs = reinterpret_cast<double *>(block + layout.probs);
+    node->counts = reinterpret_cast<int32_t *>(block + layout.counts);
     ++created;
     return node;
 }
@@ -490,26 +511,38 @@ int ptrie_isletter(char c) {
 // ---- Model construction ----
 
 void ptrie_insert(ptrie_node *node, const char *word) {
+    // Every node below shares the alphabet size, hence the layout, of this one: finding the
+    // arrays from the node's address spares a wait for the node's record at every letter.
+    const int alphabet_size = node->alphabet_size;
+    const node_layout layout = layout_for(alphabet_size);
+    auto children_of = [&](ptrie_node *at) {
+        return reinterpret_cast<ptrie_node **>(reinterpret_cast<unsigned char *>(at) +
+                                               layout.children);
+    };
+    auto counts_of = [&](ptrie_node *at) {
+        return reinterpret_cast<int32_t *>(reinterpret_cast<unsigned char *>(at) + layout.counts);
+    };
     for (;; ++word) {
         if (*word == '\0') {
-            int end = node->alphabet_size;
-            if (can_add(&node->counts[end], 1))
-                ++node->counts[end];
+            int32_t *end = &counts_of(node)[alphabet_size];
+            if (can_add(end, 1))
+                ++*end;
             if (node->word_id == 0)
                 node->word_id = uniq_id++;
             return;
         }
         int slot = ptrie_code(*word);
-        if (slot < 0 || slot >= node->alphabet_size)
+        if (slot < 0 || slot >= alphabet_size)
             return;
-        if (!node->children[slot]) {
-            ptrie_node *child = ptrie_create(node->alphabet_size);
-            child->letter = *word;
-            node->children[slot] = child;
+        ptrie_node **child = &children_of(node)[slot];
+        int32_t *count = &counts_of(node)[slot];
+        if (!*child) {
+            *child = ptrie_create(alphabet_size);
+            (*child)->letter = *word;
         }
-        if (can_add(&node->counts[slot], 1))
-            ++node->counts[slot];
-        node = node->children[slot];
+        if (can_add(count, 1))
+            ++*count;
+        node = *child;
     }
 }
 

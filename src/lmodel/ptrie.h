@@ -73,7 +73,8 @@ int ptrie_isletter(char c);
 
 // ---- Model construction ----
 
-// Counts one occurrence of word below node. A count at its 32-bit limit stays there.
+// Counts one occurrence of word below node. A count at its 32-bit limit stays there. Every node
+// below node has node's alphabet size, as insertion and ptrie_read make them.
 void ptrie_insert(ptrie_node *node, const char *word);
 // Counts count occurrences of word (letters only, count >= 0) below node at once, as count
 // calls of ptrie_insert would. Returns 0 and changes nothing when word holds a non-letter or a

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# A short copy-task session of the real program under its own Xvfb display:
+#   run_session.sh HEX_EXECUTABLE HEXPLOT_EXECUTABLE
+# Two one-letter phrases are copied by steering the plane hexagon by hexagon: the pointer is
+# aimed, every 30 ms, at the centre of the next hexagon of the moves that write "E", a space,
+# "O" and a space, as read back from the log, which the program flushes row by row. Then the
+# log's rows, the metrics table, the log's refusal to be replaced and the plot are checked.
+# Xvfb and the program are stopped by their process ids, also when the test fails.
+set -u
+hex=$(realpath "$1") hexplot=$(realpath "$2")
+
+work=$(mktemp -d)
+xvfb_pid= hex_pid=
+# Asks a process to end, and forces it after two seconds.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 20); do
+        [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* || -z $(ps -o pid= -p "$1") ]] && break
+        sleep 0.1
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+cleanup() {
+    [[ -n $hex_pid ]] && stop "$hex_pid"
+    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s $work/err ]] && sed 's/^/  stderr: /' "$work/err" >&2
+    exit 1
+}
+
+printf 'e\no\n' >"$work/phrases.txt"
+log=$work/session.csv
+
+# A display number that nobody holds; Xvfb writes it back once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=
+for _ in $(seq 200); do
+    display_number=$(head -n 1 "$work/display" 2>/dev/null)
+    [[ -n $display_number ]] && break
+    sleep 0.1
+done
+[[ -n $display_number ]] || fail "Xvfb did not start"
+export DISPLAY=:$display_number
+
+cd "$(dirname "$hex")"
+"$hex" --phrases "$work/phrases.txt" --log "$log" >"$work/out" 2>"$work/err" &
+hex_pid=$!
+
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
+    [[ -n $window ]] && break
+    kill -0 "$hex_pid" 2>/dev/null || fail "the program ended at start-up"
+    sleep 0.1
+done
+[[ -n $window ]] || fail "no window appeared"
+# The library centres the pointer once its window is up; motion before that is lost.
+centred=
+for _ in $(seq 50); do
+    [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=400 Y=300 " ]] && centred=1 && break
+    sleep 0.1
+done
+[[ -n $centred ]] || fail "the pointer was never moved to the window centre"
+
+# The latest tick row: mx my hex_column hex_row.
+latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , ' '; }
+
+# Where to hold the pointer to carry the screen centre from the plane position (-mx, -my)
+# towards the centre of hexagon (column, row); prints "x y distance". Lattice spacing 160 px,
+# rows 0.866 of it apart, odd rows shifted by half a spacing. Far from the target the pointer
+# stands 170 px out, enough to overcome the attraction of likelier neighbours.
+aim() {
+    awk -v mx="$1" -v my="$2" -v column="$3" -v row="$4" 'BEGIN {
+        cx = (row % 2 != 0 ? column + 0.5 : column) * 160; cy = row * 160 * 0.86602540378
+        dx = cx + mx; dy = cy + my; d = sqrt(dx * dx + dy * dy)
+        reach = 2 * d; if (reach > 170) reach = 170; if (reach < 60) reach = 60
+        if (d < 1) d = 1
+        printf "%d %d %d\n", 400 + reach * dx / d, 300 + reach * dy / d, d }'
+}
+
+# Unit steps by direction code 1..6 (clockwise from up), from even and from odd rows.
+even_dx=(0 0 1 1 0 -2 -2) odd_dx=(0 0 2 2 0 -1 -1) step_dy=(0 -2 -1 1 2 1 -1)
+
+# Steers into the neighbour in direction code $1 of the current hexagon; true once entered.
+move() {
+    local code=$1 mx my column row target_column target_row
+    read -r mx my column row < <(latest)
+    if ((row % 2)); then target_column=$((column + odd_dx[code])); else target_column=$((column + even_dx[code])); fi
+    target_row=$((row + step_dy[code]))
+    for _ in $(seq 200); do
+        read -r mx my column row < <(latest)
+        if [[ $column == "$target_column" && $row == "$target_row" ]]; then
+            xdotool mousemove --window "$window" 400 300
+            return 0
+        fi
+        read -r x y _ < <(aim "$mx" "$my" "$target_column" "$target_row")
+        xdotool mousemove --window "$window" "$x" "$y"
+        sleep 0.03
+    done
+    return 1
+}
+
+# Into the middle of the first hexagon first, so that the moves start away from its corners.
+sleep 0.3
+for _ in $(seq 200); do
+    read -r mx my column row < <(latest)
+    read -r x y distance < <(aim "$mx" "$my" "$column" "$row")
+    ((distance < 30)) && break
+    xdotool mousemove --window "$window" "$x" "$y"
+    sleep 0.03
+done
+xdotool mousemove --window "$window" 400 300
+
+# E: up, up. Space: up-right, up-left. O: up, up-right. Space.
+for code in 1 1 2 6 1 2 2 6; do
+    move "$code" || fail "the move with code $code did not happen"
+    sleep 0.2
+done
+
+xdotool keydown Escape
+sleep 0.5
+xdotool keyup Escape
+for _ in $(seq 50); do
+    kill -0 "$hex_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after Escape"
+wait "$hex_pid"
+status=$?
+hex_pid=
+[[ $status -eq 0 ]] || fail "exit status $status"
+
+# The log: one header, tick rows numbered 1, 2, ... with the symbols written, a phrase row
+# after each finishing space, and the session row last.
+header=$(head -n 1 "$log")
+[[ $header == kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,symbol,phrase,target,transcribed,seconds,wpm,error_rate,crossings_per_character,backspaces ]] ||
+    fail "header: $header"
+awk -F, 'NR > 1 && NF != 20 { print "row " NR " has " NF " fields"; bad = 1 }
+         $1 == "tick" && $3 != ++ticks { print "row " NR " is tick " $3; bad = 1 }
+         END { exit bad }' "$log" || fail "malformed log rows"
+symbols=$(awk -F, '$1 == "tick" && $12 != "" { printf "%s", $12 }' "$log")
+[[ $symbols == "E_O_" ]] || fail "symbols written: '$symbols'"
+pointers=$(awk -F, '$1 == "tick" && ($4 != 400 || $5 != 300)' "$log" | wc -l)
+((pointers > 0)) || fail "no tick row shows the pointer away from the centre"
+kinds=$(awk -F, 'NR > 1 && $1 != prev { printf "%s ", $1; prev = $1 }' "$log")
+[[ $kinds == "tick phrase tick phrase tick session " ]] || fail "row kinds in order: $kinds"
+phrases=$(awk -F, '$1 == "phrase" { printf "%s:%s:%s:%s;", $13, $14, $15, $18 }' "$log")
+[[ $phrases == "1:e:E:0.0000;2:o:O:0.0000;" ]] || fail "phrase rows: $phrases"
+session=$(awk -F, '$1 == "session" { print $13 ":" $18 }' "$log")
+[[ $session == "2:0.0000" ]] || fail "session row: $session"
+
+# The table on standard error, and the program's usual line on standard output (empty: the
+# buffers start afresh after each phrase).
+grep -q '^ *1 .* E$' "$work/err" && grep -q '^ *2 .* O$' "$work/err" && grep -q '^ *all ' "$work/err" ||
+    fail "metrics table missing"
+[[ $(cat "$work/out") == "" && $(wc -l <"$work/out") -eq 1 ]] || fail "standard output: $(cat "$work/out")"
+
+# The log is never replaced without --force; the program stops before opening a window.
+cp "$log" "$work/kept.csv"
+"$hex" --log "$log" >/dev/null 2>"$work/refusal"
+status=$?
+[[ $status -eq 2 ]] || fail "a second run on the same log ended with status $status"
+grep -q "exists" "$work/refusal" || fail "no reason given: $(cat "$work/refusal")"
+cmp -s "$log" "$work/kept.csv" || fail "the log was changed"
+
+"$hexplot" "$log" -o "$work/session.svg" || fail "hexplot failed"
+rsvg-convert "$work/session.svg" -o "$work/session.png" || fail "the plot does not render"
+
+echo "copied: $symbols; $(grep -c '^tick' "$log") updates logged"
+grep -E '^ *(phrase|all) ' "$work/err"

@@ -1,0 +1,272 @@
+// The simulated writer: its move table against the real selection machine, its recovery rule,
+// whole phrases through the real loop, and the effect of switching the model's pull off.
+#include "headless_sys.h"
+#include "writer.h"
+
+#include "core/editor.h"
+#include "core/hex.h"
+#include "lattice/hexutils.h"
+#include "motion/dynamics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Lattice step from an even row for a direction code.
+void step_of(int code, int *dx, int *dy) {
+    *dx = ne_x[code - 1];
+    *dy = ne_y[code - 1];
+}
+
+void make_moves(const symbol_moves &moves) {
+    int dx, dy;
+    step_of(moves.group, &dx, &dy);
+    state_changed(dx, dy);
+    step_of(moves.letter, &dx, &dy);
+    state_changed(dx, dy);
+}
+
+TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
+    select_state = 0;
+    for (char c = 'a'; c <= 'z'; c++) {
+        edit_init();
+        symbol_moves moves;
+        ASSERT_TRUE(symbol_moves_for(c, &moves)) << c;
+        make_moves(moves);
+        EXPECT_EQ(written_text(), std::string(1, c)) << c;
+        EXPECT_EQ(select_state, 0);
+        ASSERT_TRUE(symbol_moves_for((char)std::toupper(c), &moves));
+        make_moves(moves);
+        EXPECT_EQ(written_text(), std::string(2, c));
+    }
+    edit_init();
+    edit_add_string("AB");
+    symbol_moves space, backspace;
+    ASSERT_TRUE(symbol_moves_for(' ', &space));
+    ASSERT_TRUE(symbol_moves_for(WRITER_BACKSPACE, &backspace));
+    make_moves(space);
+    EXPECT_EQ(written_text(), "ab ");
+    make_moves(backspace);
+    make_moves(backspace);
+    EXPECT_EQ(written_text(), "a");
+    symbol_moves none;
+    EXPECT_FALSE(symbol_moves_for('1', &none));
+    EXPECT_FALSE(symbol_moves_for('_', &none));
+}
+
+TEST(WriterMoves, NextMoveWritesOnOrRecovers) {
+    struct next_case {
+        const char *phrase, *written;
+        int select_state, code;
+    } cases[] = {
+        {"the", "", 0, 2},     // group of T
+        {"the", "", 2, 3},     // T itself
+        {"the", "", 1, 4},     // wrong group: straight back
+        {"the", "t", 0, 3},    // group of H
+        {"to be", "to", 2, 6}, // the space
+        {"the", "tx", 0, 5},   // wrong letter: backspace group
+        {"the", "tx", 5, 5},   // backspace itself
+        {"the", "tx", 3, 6},   // wrong letter and wrong group: back first
+        {"the", "the ", 0, 5}, // one character too many
+        {"the", "the", 0, 0},  // done
+        {"the", "the", 4, 0},  // done, whatever group is left
+    };
+    for (const next_case &c : cases)
+        EXPECT_EQ(next_move(c.phrase, c.written, c.select_state), c.code)
+            << "'" << c.phrase << "' after '" << c.written << "' in group " << c.select_state;
+    // The way back out of an unwanted group writes nothing, from every group.
+    for (int group = 1; group <= 6; group++) {
+        int code = next_move(group == 1 ? "t" : "e", "", group);
+        EXPECT_STREQ(letter_names[group - 1][code - 1], "") << group;
+    }
+}
+
+TEST(WriterMoves, PhrasesAreNormalised) {
+    struct phrase_case {
+        const char *line, *phrase;
+        bool ok;
+    } cases[] = {
+        {"  See  you\tLater \r", "see you later", true},
+        {"", "", true},
+        {"it's late", "", false},
+        {"call 911", "", false},
+    };
+    for (const phrase_case &c : cases) {
+        std::string phrase, error;
+        EXPECT_EQ(normalize_phrase(c.line, &phrase, &error), c.ok) << c.line;
+        if (c.ok)
+            EXPECT_EQ(phrase, c.phrase);
+        else
+            EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(WriterSteering, PointerStaysInTheWindowTowardsTheTarget) {
+    // The plane as it stands after the first tick; the runs below start afresh in children.
+    int saved_mx = mx, saved_my = my;
+    screen_w = 800;
+    screen_h = 600;
+    half_width = 400;
+    half_height = 300;
+    hex_radius = 160.0;
+    mx = -50;
+    my = -20;
+    cur_hex_x = 1;
+    cur_hex_y = 0;
+    for (int code = 1; code <= 6; code++) {
+        int tx, ty, x, y;
+        neighbour(cur_hex_x, cur_hex_y, code - 1, &tx, &ty);
+        steer_pointer(code, 1.0, 0.0, &x, &y);
+        EXPECT_EQ(x, tx) << code;
+        EXPECT_EQ(y, ty) << code;
+        steer_pointer(code, 50.0, 1.0, &x, &y);
+        EXPECT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << code;
+        EXPECT_TRUE(x == 0 || x == 799 || y == 0 || y == 599) << code;
+        EXPECT_GT((x - 400) * (tx - 400) + (y - 300) * (ty - 300), 0) << code;
+    }
+    mx = saved_mx;
+    my = saved_my;
+}
+
+// Runs body in a child process that starts the interface afresh, and returns what it wrote
+// into the record, so every scenario starts from the state right after start-up.
+template <class Record> Record in_fresh_process(void (*body)(Record *)) {
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        hex_startup();
+        Record record{};
+        body(&record);
+        ssize_t written = write(pipe_ends[1], &record, sizeof record);
+        _exit(written == (ssize_t)sizeof record ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    Record record{};
+    EXPECT_EQ(read(pipe_ends[0], &record, sizeof record), (ssize_t)sizeof record);
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return record;
+}
+
+struct phrase_record {
+    int ticks, crossings, wrong_crossings;
+    bool exact;
+    char written[64];
+};
+
+void write_short_phrase(phrase_record *record) {
+    std::srand(1);
+    std::mt19937 rng(1);
+    phrase_result result =
+        write_phrase("see you later", writer_settings(), &rng, headless_set_pointer);
+    record->ticks = result.ticks;
+    record->crossings = result.crossings;
+    record->wrong_crossings = result.wrong_crossings;
+    record->exact = result.exact;
+    std::snprintf(record->written, sizeof record->written, "%s", result.written.c_str());
+}
+
+TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
+    phrase_record record = in_fresh_process(write_short_phrase);
+    EXPECT_TRUE(record.exact);
+    EXPECT_STREQ(record.written, "see you later");
+    EXPECT_EQ(record.wrong_crossings, 0);
+    EXPECT_EQ(record.crossings, 2 * 13); // two moves a character, no detour
+    EXPECT_LT(record.ticks, 60 * 100);
+}
+
+std::string run_hexsim(const std::string &arguments) {
+    std::string command = std::string(HEX_BUILD_DIR "/hexsim ") + HEX_SOURCE_DIR +
+                          "/tools/hexsim/sample_phrases.txt " + arguments;
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    pclose(pipe);
+    return output;
+}
+
+TEST(WriterRun, FixedSeedRepeatsTheFigures) {
+    std::string first = run_hexsim("--seed 7 --noise 60");
+    ASSERT_NE(first.find("\nall "), std::string::npos) << first;
+    EXPECT_EQ(run_hexsim("--seed 7 --noise 60"), first);
+    EXPECT_NE(run_hexsim("--seed 8 --noise 60"), first);
+}
+
+// One frame after the same start, with or without the attraction forces.
+struct frame_record {
+    unsigned long long drawing;
+    int cur_hex_x, cur_hex_y, select_state, cur_pos_x, cur_pos_y, mx, my;
+    double x, y, ddx, ddy;
+    double neighbour_probs[6];
+    char written[64];
+    int next_random;
+};
+
+int frame_pull; // set before the child starts
+
+void run_one_frame(frame_record *record) {
+    std::srand(2);
+    std::mt19937 rng(2);
+    write_phrase("th", writer_settings(), &rng, headless_set_pointer);
+    int x, y;
+    steer_pointer(next_move("the", written_text(), select_state), 1.5, 1.0, &x, &y);
+    headless_set_pointer(x, y);
+    probability_forces_on = frame_pull;
+    headless_reset_digest();
+    update_now = 1;
+    hex_update();
+
+    record->drawing = headless_drawing_digest();
+    record->cur_hex_x = cur_hex_x;
+    record->cur_hex_y = cur_hex_y;
+    record->select_state = select_state;
+    record->cur_pos_x = cur_pos_x;
+    record->cur_pos_y = cur_pos_y;
+    record->mx = mx;
+    record->my = my;
+    dynamics_get_state(&record->x, &record->y, &record->ddx, &record->ddy);
+    std::memcpy(record->neighbour_probs, neighbour_probs, sizeof neighbour_probs);
+    std::snprintf(record->written, sizeof record->written, "%s", written_text().c_str());
+    record->next_random = std::rand();
+}
+
+TEST(WriterRun, PullOffChangesTheForcesAndNothingElse) {
+    frame_pull = 1;
+    frame_record on = in_fresh_process(run_one_frame);
+    frame_pull = 0;
+    frame_record off = in_fresh_process(run_one_frame);
+
+    EXPECT_STREQ(on.written, "th");
+    EXPECT_EQ(on.drawing, off.drawing);
+    EXPECT_EQ(on.cur_hex_x, off.cur_hex_x);
+    EXPECT_EQ(on.cur_hex_y, off.cur_hex_y);
+    EXPECT_EQ(on.select_state, off.select_state);
+    EXPECT_EQ(on.cur_pos_x, off.cur_pos_x);
+    EXPECT_EQ(on.cur_pos_y, off.cur_pos_y);
+    EXPECT_EQ(on.mx, off.mx);
+    EXPECT_EQ(on.my, off.my);
+    EXPECT_EQ(on.x, off.x);
+    EXPECT_EQ(on.y, off.y);
+    for (int d = 0; d < 6; d++)
+        EXPECT_EQ(on.neighbour_probs[d], off.neighbour_probs[d]);
+    EXPECT_EQ(on.next_random, off.next_random);
+    EXPECT_GT(std::abs(on.ddx - off.ddx) + std::abs(on.ddy - off.ddy), 0.01);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// hexsim: writes every phrase of a file with the simulated writer, driving the real update loop
+// with no window, and prints how fast and how cleanly each was written.
+#include "headless_sys.h"
+#include "writer.h"
+
+#include "core/hex.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+static const char usage[] =
+    "usage: hexsim FILE [options]\n"
+    "  FILE             one phrase per line: letters and spaces, any case\n"
+    "  --no-pull        the language model's attraction forces off (corner repulsion stays)\n"
+    "  --samples N      completions sampled per frame (200)\n"
+    "  --seed N         seed of the pointer noise and of the model's sampling (1)\n"
+    "  --noise SIGMA    Gaussian pointer noise per axis, pixels (0)\n"
+    "  --gain K         pointer offset per pixel of the target's offset (1.5)\n"
+    "  --track B        weight of the steering towards the line between the centres (1)\n"
+    "  --max-seconds S  simulated time after which a phrase is given up (120)\n"
+    "Exit status: 0 when every phrase was written exactly, 1 when one was not, 2 on bad input.\n";
+
+struct hexsim_options {
+    std::string file;
+    bool pull = true;
+    int samples = 200;
+    unsigned seed = 1;
+    writer_settings writer;
+};
+
+static bool parse_number(const char *text, double low, double high, double *value) {
+    char *end;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (errno || end == text || *end || !(v >= low && v <= high))
+        return false;
+    *value = v;
+    return true;
+}
+
+static bool parse_options(int argc, char **argv, hexsim_options *options, std::string *error) {
+    for (int i = 1; i < argc; i++) {
+        std::string flag = argv[i];
+        if (flag == "--no-pull") {
+            options->pull = false;
+            continue;
+        }
+        if (flag.rfind("--", 0) != 0) {
+            if (!options->file.empty()) {
+                *error = "one phrase file only";
+                return false;
+            }
+            options->file = flag;
+            continue;
+        }
+        if (flag != "--samples" && flag != "--seed" && flag != "--noise" && flag != "--gain" &&
+            flag != "--track" && flag != "--max-seconds") {
+            *error = "unknown option " + flag;
+            return false;
+        }
+        if (i + 1 >= argc) {
+            *error = flag + " needs a value";
+            return false;
+        }
+        const char *text = argv[++i];
+        double value;
+        bool ok;
+        if (flag == "--samples") {
+            ok = parse_number(text, 1, 100000, &value) && value == (int)value;
+            options->samples = (int)value;
+        } else if (flag == "--seed") {
+            ok = parse_number(text, 0, 4294967295.0, &value) && value == (unsigned)value;
+            options->seed = (unsigned)value;
+        } else if (flag == "--noise") {
+            ok = parse_number(text, 0, 1000, &value);
+            options->writer.noise = value;
+        } else if (flag == "--gain") {
+            ok = parse_number(text, 0.01, 100, &value);
+            options->writer.gain = value;
+        } else if (flag == "--track") {
+            ok = parse_number(text, 0, 100, &value);
+            options->writer.track = value;
+        } else {
+            ok = parse_number(text, 0.01, 86400, &value);
+            options->writer.max_ticks = (int)(value * 1000 / WRITER_TICK_MS);
+        }
+        if (!ok) {
+            *error = "bad value for " + flag + ": " + text;
+            return false;
+        }
+    }
+    if (options->file.empty()) {
+        *error = "no phrase file";
+        return false;
+    }
+    return true;
+}
+
+static bool read_phrases(const std::string &file, std::vector<std::string> *phrases,
+                         std::string *error) {
+    std::ifstream in(file);
+    if (!in) {
+        *error = "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string line, phrase, reason;
+    for (int number = 1; std::getline(in, line); number++) {
+        if (!normalize_phrase(line.c_str(), &phrase, &reason)) {
+            *error = file + ":" + std::to_string(number) + ": " + reason;
+            return false;
+        }
+        if (!phrase.empty())
+            phrases->push_back(phrase);
+    }
+    if (phrases->empty()) {
+        *error = file + " holds no phrase";
+        return false;
+    }
+    return true;
+}
+
+static void print_row(const char *label, double seconds, double wpm, double crossings_per_char,
+                      int wrong, const std::string &exact, const std::string &phrase) {
+    std::printf("%-4s %9.2f %7.2f %11.2f %6d %6s  %s\n", label, seconds, wpm, crossings_per_char,
+                wrong, exact.c_str(), phrase.c_str());
+}
+
+static double seconds_of(int ticks) {
+    return ticks * WRITER_TICK_MS / 1000.0;
+}
+
+int main(int argc, char **argv) {
+    hexsim_options options;
+    std::string error;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    std::vector<std::string> phrases;
+    if (!parse_options(argc, argv, &options, &error) ||
+        !read_phrases(options.file, &phrases, &error)) {
+        std::fprintf(stderr, "hexsim: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+
+    hex_startup();
+    // The start-up seeds the model's sampling from the clock; a run must repeat.
+    std::srand(options.seed);
+    probability_forces_on = options.pull ? 1 : 0;
+    completion_samples = options.samples;
+    std::mt19937 rng(options.seed);
+
+    std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
+                options.file.c_str(), options.pull ? "on" : "off", options.samples,
+                options.writer.noise, options.writer.gain, options.writer.track, options.seed);
+    std::printf("%-4s %9s %7s %11s %6s %6s  %s\n", "#", "seconds", "wpm", "cross/char", "wrong",
+                "exact", "phrase");
+    int ticks = 0, crossings = 0, wrong = 0, exact = 0;
+    size_t characters = 0, timed = 0;
+    for (size_t i = 0; i < phrases.size(); i++) {
+        phrase_result result = write_phrase(phrases[i], options.writer, &rng, headless_set_pointer);
+        double seconds = seconds_of(result.ticks);
+        print_row(std::to_string(i + 1).c_str(), seconds,
+                  words_per_minute(result.written.size(), seconds),
+                  (double)result.crossings / (double)phrases[i].size(), result.wrong_crossings,
+                  result.exact ? "yes" : "no",
+                  result.exact ? phrases[i] : phrases[i] + " -> \"" + result.written + "\"");
+        ticks += result.ticks;
+        crossings += result.crossings;
+        wrong += result.wrong_crossings;
+        exact += result.exact;
+        characters += phrases[i].size();
+        timed += result.written.empty() ? 0 : result.written.size() - 1;
+    }
+    std::string exact_count = std::to_string(exact) + "/" + std::to_string(phrases.size());
+    // The same formula over the whole run: the sum of |T| - 1 over the sum of the times.
+    double wpm = ticks > 0 ? (double)timed / seconds_of(ticks) * 60.0 / 5.0 : 0.0;
+    print_row("all", seconds_of(ticks), wpm, (double)crossings / (double)characters, wrong,
+              exact_count, "");
+    return exact == (int)phrases.size() ? 0 : 1;
+}
