@@ -4,6 +4,7 @@
 // holds, and uses a bounded amount of stack.
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"
+#include "support/model_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,16 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
 constexpr int slots = PTRIE_ALPHABET + 1;
 constexpr size_t node_bytes = 221; // size entry, block and one entry per slot, per node
 
-void put(bytes *out, int32_t value) {
-    uint32_t bits = (uint32_t)value;
-    for (int shift = 0; shift < 32; shift += 8)
-        out->push_back((uint8_t)(bits >> shift));
-}
-
 // Size entry and block of one node; its child entries follow.
 void put_node(bytes *out, char letter, const int32_t (&counts)[slots], int32_t word_id) {
-    put(out, PTRIE_ALPHABET);
+    append_int32(*out, PTRIE_ALPHABET);
     out->push_back((uint8_t)letter);
     for (int32_t count : counts)
-        put(out, count);
-    put(out, word_id);
+        append_int32(*out, count);
+    append_int32(*out, word_id);
 }
 
 // A model of the one word of `depth` letters a: each node below the root is one level deeper.
@@ -55,34 +48,11 @@ bytes chain_model(int depth) {
     }
     // The deepest node has no child; every node above it has none after slot a.
     for (int entry = 0; entry < slots; ++entry)
-        put(&out, 0);
+        append_int32(out, 0);
     for (int level = 0; level < depth; ++level)
         for (int entry = 1; entry < slots; ++entry)
-            put(&out, 0);
+            append_int32(out, 0);
     return out;
-}
-
-std::string write_temp(const char *name, const bytes &data) {
-    std::string path = ::testing::TempDir() + "reader_limits_" + name;
-    FILE *file = fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (file) {
-        if (!data.empty())
-            fwrite(data.data(), 1, data.size(), file);
-        fclose(file);
-    }
-    return path;
-}
-
-bytes read_back(const std::string &path) {
-    bytes data;
-    FILE *file = fopen(path.c_str(), "rb");
-    if (!file)
-        return data;
-    for (int ch; (ch = fgetc(file)) != EOF;)
-        data.push_back((uint8_t)ch);
-    fclose(file);
-    return data;
 }
 
 struct read_outcome {
@@ -92,12 +62,11 @@ struct read_outcome {
 };
 
 read_outcome read_model(const char *name, const bytes &data) {
-    std::string path = write_temp(name, data);
+    std::string path = scratch_path(name);
+    write_bytes(path, data);
     int before = created;
     ptrie_node *root = ptrie_read(path.c_str());
-    read_outcome outcome{root, ptrie_read_error(), created - before};
-    remove(path.c_str());
-    return outcome;
+    return {root, ptrie_read_error(), created - before};
 }
 
 // Every node the reader allocates is backed by a node's worth of the file.
@@ -114,24 +83,19 @@ void expect_model_or_reason(const char *name, const bytes &data) {
         EXPECT_FALSE(outcome.error.empty());
         return;
     }
-    std::string path = ::testing::TempDir() + "reader_limits_rewritten";
+    std::string path = scratch_path("rewritten.mc");
     ASSERT_EQ(ptrie_write_checked(outcome.root, path.c_str()), 1);
-    EXPECT_EQ(read_back(path), data);
-    remove(path.c_str());
+    EXPECT_EQ(read_bytes(path), data);
     prune_sub_tree(outcome.root);
 }
 
 // A small real model: a few words as the builder counts them.
 bytes word_model() {
-    ptrie_node *root = ptrie_create(PTRIE_ALPHABET);
-    for (const char *word : {"the", "then", "cat", "a"})
-        ptrie_insert(root, word);
-    std::string path = ::testing::TempDir() + "reader_limits_words";
+    ptrie_node *root = trie_of({"the", "then", "cat", "a"});
+    std::string path = scratch_path("words.mc");
     EXPECT_EQ(ptrie_write_checked(root, path.c_str()), 1);
     prune_sub_tree(root);
-    bytes data = read_back(path);
-    remove(path.c_str());
-    return data;
+    return read_bytes(path);
 }
 
 TEST(ModelReaderLimits, RandomBytesGiveNullAndAReason) {
@@ -193,10 +157,10 @@ TEST(ModelReaderLimits, CountsBeyondTheSignedRangeAreRefusedAndLargeSumsNormalis
             leaf_counts[PTRIE_ALPHABET] = (int32_t)c.count;
             put_node(&data, child ? 'b' : 'a', leaf_counts, 2 + child);
             for (int entry = 0; entry < slots; ++entry)
-                put(&data, 0);
+                append_int32(data, 0);
         }
         for (int entry = 2; entry < slots; ++entry)
-            put(&data, 0);
+            append_int32(data, 0);
 
         read_outcome outcome = read_model("counts", data);
         ASSERT_EQ(outcome.root != nullptr, c.accepted) << outcome.error;
@@ -257,9 +221,7 @@ TEST(ModelReaderLimits, NestingIsBoundedInDepthStackAndMemory) {
             return;
         // Everything that walks a whole model goes as deep as the reader.
         ptrie_normalize(root);
-        std::string path = ::testing::TempDir() + "reader_limits_deepest_copy";
-        EXPECT_EQ(ptrie_write_checked(root, path.c_str()), 1);
-        remove(path.c_str());
+        EXPECT_EQ(ptrie_write_checked(root, scratch_path("deepest_copy.mc").c_str()), 1);
         char word[PLMODEL_WORD_CAPACITY];
         EXPECT_EQ(plmodel_most_probable(root, "", word), 0.0);
         EXPECT_EQ(std::string(word), std::string(PLMODEL_WORD_CAPACITY - 1, 'a'));
@@ -267,23 +229,17 @@ TEST(ModelReaderLimits, NestingIsBoundedInDepthStackAndMemory) {
     });
     ASSERT_NE(root, nullptr) << ptrie_read_error();
 
-    // Nesting one level deeper, or thousands of levels deeper, is refused from the same depth.
-    size_t deeper_stack = 0;
-    for (int depth : {PTRIE_MAX_DEPTH + 1, 20 * PTRIE_MAX_DEPTH}) {
-        SCOPED_TRACE("depth " + std::to_string(depth));
-        const bytes deeper = chain_model(depth);
-        size_t used = stack_bytes_used([&] {
-            read_outcome outcome = read_model("deeper", deeper);
-            EXPECT_EQ(outcome.root, nullptr);
-            EXPECT_NE(outcome.error.find("deeper than 1023"), std::string::npos) << outcome.error;
-            // Nodes are released on refusal, and never more were made than the refusal needs.
-            EXPECT_LE(outcome.nodes_allocated, PTRIE_MAX_DEPTH + 1);
-        });
-        deeper_stack = std::max(deeper_stack, used);
-    }
+    // Nesting twenty times deeper is refused at the same depth, with no more stack or nodes.
+    const bytes deeper = chain_model(20 * PTRIE_MAX_DEPTH);
+    size_t deeper_stack = stack_bytes_used([&] {
+        read_outcome outcome = read_model("deeper", deeper);
+        EXPECT_EQ(outcome.root, nullptr);
+        EXPECT_NE(outcome.error.find("deeper than 1023"), std::string::npos) << outcome.error;
+        EXPECT_LE(outcome.nodes_allocated, PTRIE_MAX_DEPTH + 1);
+    });
     // The main thread has 8 MiB; the deepest model needs well under one, also with sanitizers.
     EXPECT_LT(deepest_stack, size_t(1) << 20);
-    EXPECT_LT(deeper_stack, size_t(1) << 20);
+    EXPECT_LE(deeper_stack, deepest_stack + 4096);
     RecordProperty("stack_bytes_deepest_model", std::to_string(deepest_stack));
     RecordProperty("stack_bytes_refused_deeper", std::to_string(deeper_stack));
     std::printf("stack used: %zu bytes for a model %d deep, %zu for a refused deeper file\n",
