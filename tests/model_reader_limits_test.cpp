@@ -247,3 +247,28 @@ TEST(ModelReaderLimits, NestingIsBoundedInDepthStackAndMemory) {
 }
 
 } // namespace
+
+namespace {
+
+// Files that the fuzzing of the reader found to be taken wrongly, kept in tests/data/.
+TEST(ModelReaderLimits, FilesFoundByFuzzingAreRefused) {
+    struct {
+        const char *file, *reason;
+    } cases[] = {
+        // A child hung into the end-of-word slot, which no model has: pruning would have taken
+        // that slot's word count for the child's.
+        {"model_with_end_slot_child.mc", "end-of-word slot has a child"},
+    };
+    for (const auto &c : cases) {
+        std::string path = std::string(HEX_SOURCE_DIR "/tests/data/") + c.file;
+        ASSERT_FALSE(read_bytes(path).empty()) << path;
+        ptrie_node *root = ptrie_read(path.c_str());
+        EXPECT_EQ(root, nullptr) << c.file;
+        EXPECT_NE(std::string(ptrie_read_error()).find(c.reason), std::string::npos)
+            << c.file << ": " << ptrie_read_error();
+        if (root)
+            prune_sub_tree(root);
+    }
+}
+
+} // namespace

@@ -299,6 +299,12 @@ class model_parser {
             }
             if (child_size == 0)
                 continue;
+            if (slot == alphabet_size) {
+                set_read_error("the end-of-word slot has a child in the node at byte %ld",
+                               node_offset);
+                release_subtree(node);
+                return nullptr;
+            }
             if (depth == PTRIE_MAX_DEPTH) {
                 set_read_error("the nodes nest deeper than %d levels (byte %ld)", PTRIE_MAX_DEPTH,
                                source.offset() - 4);
