@@ -1,5 +1,5 @@
 // The model builder's command line: the input is split at NUL bytes into arguments. Whatever
-// they are, parsing ends in a run with at least one input, the help, or a usage error that says
+// they are, parsing ends in a run with inputs or a merge, the help, or a usage error that says
 // what is wrong.
 #include "hexmodel_args.h"
 
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string error;
     switch (hexmodel_parse_options((int)args.size(), argv.data(), &options, &error)) {
     case HEXMODEL_RUN:
-        if (options.inputs.empty() || options.skip < 0 || options.min_word_count < 0 ||
-            options.prune_count < 0 || !(options.prune_ratio >= 0.0))
+        if ((options.inputs.empty() && options.merge.size() != 2) || options.skip < 0 ||
+            options.min_word_count < 0 || options.prune_count < 0 || !(options.prune_ratio >= 0.0))
             abort();
         break;
     case HEXMODEL_HELP:

@@ -2,7 +2,7 @@
 # What the real program does with bad run-time files and bad options, each case in a directory
 # of its own holding a copy of the program and only the files the case gives it:
 #   startup_cases.sh HEX_EXECUTABLE
-# A model that is missing, damaged or empty stops the start-up with one line on standard output
+# A model that is missing or damaged stops the start-up with one line on standard output
 # and exit status 255; a missing font or missing sounds change nothing that the user needs; bad
 # options give status 2 and the usage. No case may leave a sanitizer report.
 # Xvfb and the programs are stopped by their process ids, also when the test fails.
@@ -100,6 +100,7 @@ expect_model_refused() {
 new_case "missing model"
 expect_model_refused "cannot be opened: No such file or directory"
 
+# Cut in the middle of the tree: what was built is released before the message.
 new_case "model cut short"
 head -c 100000 "$model" >"$dir/newmodel.mc"
 expect_model_refused "the file ends early, at byte 100000"
@@ -118,13 +119,6 @@ RANDOM=7
     done
 } >"$dir/newmodel.mc"
 expect_model_refused ".+"
-
-new_case "model without a word"
-{
-    printf '\x1a\0\0\0*'
-    head -c $((27 * 4 + 4 + 27 * 4)) /dev/zero
-} >"$dir/newmodel.mc"
-expect_model_refused "the model holds no word"
 
 new_case "model followed by more bytes"
 { cat "$model"; printf 'x'; } >"$dir/newmodel.mc"

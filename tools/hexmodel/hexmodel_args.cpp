@@ -10,6 +10,7 @@
 
 const char hexmodel_usage[] =
     "Usage: hexmodel [options] [CORPUS | -f LIST]...\n"
+    "       hexmodel --merge A.mc B.mc [-o FILE]\n"
     "Builds a model file from plain-text corpora and word-frequency lists, read in the order\n"
     "given. Every run of ASCII letters in a corpus is one word; a list holds word<TAB>count\n"
     "lines.\n"
@@ -19,6 +20,7 @@ const char hexmodel_usage[] =
     "      --min-word-count N    drop words that occur fewer than N times in all\n"
     "      --prune-count N       prune the trie: cut slots counted fewer than N times\n"
     "      --prune-ratio R       prune the trie: cut slots below this share of their node\n"
+    "      --merge A.mc B.mc     write the sum of two models' counts, word by word\n"
     "  -h, --help                show this help\n";
 
 namespace {
@@ -96,6 +98,13 @@ hexmodel_parse_result hexmodel_parse_options(int argc, char **argv, hexmodel_opt
                 return HEXMODEL_USAGE;
             }
             opts->prune = true;
+        } else if (arg == "--merge") {
+            if (at + 2 >= argc) {
+                *error = "--merge needs two model files";
+                return HEXMODEL_USAGE;
+            }
+            opts->merge = {argv[at + 1], argv[at + 2]};
+            at += 2;
         } else if (arg == "--") {
             for (++at; at < argc; ++at)
                 opts->inputs.push_back({argv[at], false});
@@ -106,7 +115,12 @@ hexmodel_parse_result hexmodel_parse_options(int argc, char **argv, hexmodel_opt
             opts->inputs.push_back({arg, false});
         }
     }
-    if (opts->inputs.empty()) {
+    if (!opts->merge.empty() &&
+        (!opts->inputs.empty() || opts->min_word_count > 0 || opts->prune)) {
+        *error = "--merge takes no corpus, list, --min-word-count or pruning";
+        return HEXMODEL_USAGE;
+    }
+    if (opts->inputs.empty() && opts->merge.empty()) {
         *error = "no corpus or frequency list given";
         return HEXMODEL_USAGE;
     }

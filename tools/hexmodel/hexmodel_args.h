@@ -20,6 +20,7 @@ struct hexmodel_options {
     bool prune = false;
     int prune_count = 0;
     double prune_ratio = 0.0;
+    std::vector<std::string> merge; // --merge: the two models to add up
 };
 
 enum hexmodel_parse_result {

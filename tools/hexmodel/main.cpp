@@ -2,6 +2,7 @@
 #include "hexmodel_args.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"
+#include "merge.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -155,6 +156,8 @@ void tally(const ptrie_node *node, long long *nodes, long long *distinct) {
 
 int main(int argc, char **argv) {
     hexmodel_options opts = parse_options(argc, argv);
+    if (!opts.merge.empty())
+        return merge_models(opts.merge[0].c_str(), opts.merge[1].c_str(), opts.output.c_str());
     ptrie_node *root = nullptr;
     long long words_read = 0;
     for (const hexmodel_input &in : opts.inputs)
