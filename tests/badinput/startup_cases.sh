@@ -120,6 +120,11 @@ RANDOM=7
 } >"$dir/newmodel.mc"
 expect_model_refused ".+"
 
+# A root with no word: size entry 26, the letter, 27 zero counts, word id 0, 27 empty slots.
+new_case "model without words"
+{ printf '\x1a\0\0\0*'; head -c $((4 * 55)) /dev/zero; } >"$dir/newmodel.mc"
+expect_model_refused "the model holds no word"
+
 new_case "model followed by more bytes"
 { cat "$model"; printf 'x'; } >"$dir/newmodel.mc"
 expect_model_refused "bytes follow the root's block"
