@@ -3,8 +3,10 @@
 #   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY]
 # moves the pointer at random (seeded, within a box around the window centre) for SOAK_SECONDS,
 # then holds Escape, and checks that the program exits with status 0, prints one line of text,
-# writes no sanitizer report, and that its resident memory, sampled every second, grows by no
-# more than SOAK_RSS_GROWTH_KB over its level at the end of the first SOAK_WARMUP_SECONDS.
+# writes no sanitizer report, and that its resident memory, sampled every second, does not
+# grow: after the first SOAK_WARMUP_SECONDS, the median of the last third of the samples may
+# exceed the median of the first third by SOAK_RSS_GROWTH_KB at most. Medians, because a
+# sanitizer build's allocator moves its memory up and down by megabytes with no trend.
 # With the frame counter (frame_counter.c) preloaded the frames shown are counted; without it
 # they are estimated from the 10 ms tick.
 #
@@ -13,7 +15,7 @@
 #   SOAK_SEED           seed of the motion (default 1)
 #   SOAK_WARMUP_SECONDS seconds after which memory must stay flat (default 10)
 #   SOAK_RSS_GROWTH_KB  allowed growth after the warm-up, in KiB (default 1024, or 4096 for a
-#                       sanitizer build, whose allocator caches and quarantine move more)
+#                       sanitizer build)
 #   SOAK_RSS_LOG        file that receives "second rss_kb" lines (optional)
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
@@ -109,7 +111,7 @@ frames_at_start=$(frames_now)
 start_us=$(now_us)
 next_sample_us=$((start_us + 1000000))
 end_us=$((start_us + soak_seconds * 1000000))
-second=0 baseline_kb= peak_kb=0 last_kb=0 worst_after_warmup=0 moves=0
+second=0 baseline_kb= peak_kb=0 last_kb=0 moves=0
 : >"$work/rss"
 
 # Motion: a new target every 40 to 400 ms, at most 300 pixels across and 250 down from the
@@ -129,11 +131,7 @@ while (($(now_us) < end_us)); do
         [[ -n $last_kb ]] || fail "no memory figure for the program"
         echo "$second $last_kb" >>"$work/rss"
         ((last_kb > peak_kb)) && peak_kb=$last_kb
-        if ((second == warmup_seconds)); then
-            baseline_kb=$last_kb
-        elif [[ -n $baseline_kb ]] && ((last_kb - baseline_kb > worst_after_warmup)); then
-            worst_after_warmup=$((last_kb - baseline_kb))
-        fi
+        ((second == warmup_seconds)) && baseline_kb=$last_kb
     done
 done
 elapsed_s=$((($(now_us) - start_us) / 1000000))
@@ -163,8 +161,21 @@ if [[ -s $work/frames ]]; then
 else
     echo "soak: about $((elapsed_s * 100)) frames at the 10 ms tick (not counted)"
 fi
+# Medians of the first and the last third of the samples after the warm-up.
+read -r early_kb late_kb < <(awk -v warmup="$warmup_seconds" '
+    $1 > warmup { kb[n++] = $2 }
+    function median(from, to,   count, i, j, t, v) {
+        count = 0
+        for (i = from; i < to; i++) v[count++] = kb[i]
+        for (i = 1; i < count; i++)
+            for (j = i; j > 0 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return count ? v[int(count / 2)] : 0
+    }
+    END { third = int(n / 3); print median(0, third), median(n - third, n) }' "$work/rss")
+growth=$((late_kb - early_kb))
 echo "soak: resident memory: ${baseline_kb:-?} KiB after ${warmup_seconds} s, peak ${peak_kb} KiB," \
-    "final ${last_kb} KiB, largest growth after the warm-up ${worst_after_warmup} KiB"
+    "final ${last_kb} KiB; medians ${early_kb} KiB early and ${late_kb} KiB late after the" \
+    "warm-up (growth ${growth} KiB, bound ${growth_kb} KiB)"
 
 if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|UndefinedBehavior)Sanitizer' \
     "$work/err"; then
@@ -176,6 +187,6 @@ line=$(cat "$work/out")
 [[ $line =~ ^[A-Za-z\ ]*$ ]] || fail "the printed text holds more than letters and spaces"
 echo "soak: printed ${#line} characters"
 [[ -n $baseline_kb ]] || fail "the run was shorter than the warm-up of $warmup_seconds s"
-((worst_after_warmup <= growth_kb)) ||
-    fail "resident memory grew by $worst_after_warmup KiB after the warm-up (bound $growth_kb KiB)"
+((growth <= growth_kb)) ||
+    fail "resident memory grew by $growth KiB after the warm-up (bound $growth_kb KiB)"
 exit 0
