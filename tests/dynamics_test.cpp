@@ -1,6 +1,7 @@
 #include "core/state.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
+#include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace {
 class Dynamics : public ::testing::Test {
   protected:
     void SetUp() override {
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-        fake_sys_reset();
-        dynamics_reset();
+        reset_interface_state();
         pointer_gain = 1.0;
     }
     void TearDown() override { pointer_gain = 1.0; }

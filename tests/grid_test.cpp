@@ -3,6 +3,7 @@
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
+#include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,7 @@ namespace {
 
 class Grid : public ::testing::Test {
   protected:
-    void SetUp() override {
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-        select_state = 0;
-        cur_hex_x = 1;
-        cur_hex_y = 0;
-        fake_sys_reset();
-        dynamics_reset();
-        edit_init();
-    }
+    void SetUp() override { reset_interface_state(); }
     // Texts drawn by the pass, in drawing order.
     std::vector<draw_call> labels() { return fake_sys_calls_of(draw_kind::text); }
 };

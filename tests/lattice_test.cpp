@@ -1,6 +1,8 @@
 #include "core/state.h"
 #include "lattice/hexutils.h"
 
+#include "support/interface_state.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,12 +11,7 @@ namespace {
 
 class Lattice : public ::testing::Test {
   protected:
-    void SetUp() override {
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-    }
+    void SetUp() override { reset_interface_state(); }
 };
 
 TEST_F(Lattice, ProjectsWorkedValues) {

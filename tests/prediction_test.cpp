@@ -9,6 +9,7 @@
 #include "motion/velocity.h"
 #include "path/spline.h"
 #include "support/fake_sys.h"
+#include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,11 @@ double letter_storage[27];
 class Prediction : public ::testing::Test {
   protected:
     void SetUp() override {
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-        select_state = 0;
-        cur_hex_x = 1;
-        cur_hex_y = 0;
-        dmx = dmy = ddmx = ddmy = 0.0;
+        reset_interface_state();
         std::fill(std::begin(letter_storage), std::end(letter_storage), 0.0);
         letter_probs = letter_storage;
         if (!cspl)
             cspl = create_partial_spline(20, 20);
-        fake_sys_reset();
-        dynamics_reset();
-        edit_init();
     }
     void TearDown() override {
         plmodel_release_completions(word_table);

@@ -5,6 +5,7 @@
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
+#include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -125,19 +126,8 @@ class Session : public ::testing::Test {
         dir = mkdtemp(pattern);
         phrases = dir + "/phrases.txt";
         log = dir + "/session.csv";
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-        select_state = 0;
-        cur_hex_x = 1;
-        cur_hex_y = 0;
-        fake_sys_reset();
+        reset_interface_state();
         fake_sys_recording = false;
-        dynamics_reset();
-        edit_init();
         fake_now = 1000.0;
         session_use_clock(fake_clock);
     }

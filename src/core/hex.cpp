@@ -1,10 +1,12 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/require.h"
 #include "core/runfiles.h"
 #include "core/session.h"
 #include "granular/sonification.h"
 #include "lattice/hexutils.h"
+#include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"
@@ -48,6 +50,8 @@ hashtable *word_table = nullptr;
 int completion_edges[100] = {0};
 ptrie_node *lmodel_root = nullptr;
 ptrie_node *lmodel_current = nullptr;
+const char *learn_file = nullptr;
+learner *personal_model = nullptr;
 
 int completion_samples = 200;
 int probability_forces_on = 1;
@@ -92,8 +96,11 @@ void init_lmodel(void) {
         model_failure(path, ptrie_read_error());
     if (!holds_a_word(lmodel_root))
         model_failure(path, "the model holds no word");
+    if (learn_file)
+        personal_model = learner_open(learn_file, lmodel_root);
     ptrie_normalize(lmodel_root);
     letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
+    require(letter_probs != nullptr, "hex", "letter_probs != NULL");
 }
 
 void hex_startup(void) {
@@ -293,6 +300,23 @@ void draw_zero_state(int group) {
     }
 }
 
+// A space. The editor refuses the word when the sentence is full: then nothing is learned.
+static void commit_word(void) {
+    std::string word = edit_get_word_buf();
+    edit_space();
+    if (personal_model && word_ptr == 0)
+        learner_commit(personal_model, word.c_str());
+}
+
+// A backspace. One that steps back into the previous word takes that word's commit back, so
+// that what is learned is the text as it stands.
+static void delete_back(void) {
+    bool steps_back = word_ptr < 2;
+    edit_backspace();
+    if (personal_model && steps_back)
+        learner_withdraw(personal_model, edit_get_word_buf());
+}
+
 void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (select_state == 0) {
@@ -301,9 +325,9 @@ void state_changed(int dx, int dy) {
     }
     const char *entry = letter_names[select_state - 1][code - 1];
     if (entry[0] == '_')
-        edit_space();
+        commit_word();
     else if (entry[0] == '<')
-        edit_backspace();
+        delete_back();
     else if (entry[0] != '\0')
         edit_add_string(entry);
     if (entry[0] != '\0')

@@ -11,6 +11,12 @@
 extern int completion_samples;
 extern int probability_forces_on;
 
+// Learning (--learn): the personal model file, set before hex_startup (null: no learning),
+// and the learner init_lmodel opens for it, told of every word committed or taken back.
+struct learner;
+extern const char *learn_file;
+extern learner *personal_model;
+
 // Start-up and loop.
 void hex_startup(void);   // everything up to and including the tick timer
 void hex_main_loop(void); // until Escape is held at the loop's test

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "granular/grain_engine.h"
 #include "granular/sys_granular.h"
+#include "lmodel/learner.h"
 #include "motion/dynamics.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ int main(int argc, char **argv) {
     }
 
     pointer_gain = options.speed;
+    if (!options.learn_file.empty())
+        learn_file = options.learn_file.c_str();
     if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
                       &error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
@@ -39,6 +42,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "hex: no usable sound device: running without sound\n");
         hex_main_loop();
     }
+    if (personal_model)
+        learner_save(personal_model);
     session_close(stderr);
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", hex_written_text().c_str());

@@ -12,53 +12,11 @@ set -u
 hex=$1 expected=$2
 shift 2
 probe=$(dirname "$hex")/colour_probe
+source "$(dirname "$0")/lib.sh"
 
-work=$(mktemp -d)
-xvfb_pid= hex_pid=
-cleanup() {
-    [[ -n $hex_pid ]] && kill "$hex_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [[ -s $work/out ]] && sed 's/^/  stdout: /' "$work/out" >&2; exit 1; }
-
-# A display number that nobody holds; Xvfb writes it back once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=
-for _ in $(seq 200); do
-    display_number=$(head -n 1 "$work/display" 2>/dev/null)
-    [[ -n $display_number ]] && break
-    sleep 0.1
-done
-[[ -n $display_number ]] || fail "Xvfb did not start"
-export DISPLAY=:$display_number
-
-cd "$(dirname "$hex")"
+e2e_init
 # shellcheck disable=SC2086
-"$hex" ${HEX_ARGS:-} >"$work/out" 2>"$work/err" &
-hex_pid=$!
-
-# The library marks its window with no process id, only with the program's name.
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
-    [[ -n $window ]] && break
-    kill -0 "$hex_pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/err")"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no window appeared"
-
-# Shortly after opening its window the library moves the pointer to the window centre (the
-# window sits at the screen origin); motion before that it takes as relative to the centre.
-centred=
-for _ in $(seq 50); do
-    [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=400 Y=300 " ]] && centred=1 && break
-    sleep 0.1
-done
-[[ -n $centred ]] || fail "the pointer was never moved to the window centre"
+e2e_start_hex "$hex" ${HEX_ARGS:-}
 
 for step in "$@"; do
     if [[ $step == probe:* ]]; then
@@ -72,19 +30,8 @@ for step in "$@"; do
         sleep "$seconds"
     fi
 done
-xdotool keydown Escape
-sleep 0.5
-xdotool keyup Escape
-
-for _ in $(seq 50); do
-    kill -0 "$hex_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after Escape"
-wait "$hex_pid"
-status=$?
-hex_pid=
-[[ $status -eq 0 ]] || fail "exit status $status"
+e2e_escape_and_wait
+[[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
 [[ $(wc -l <"$work/out") -eq 1 ]] || fail "expected one line on standard output"
 line=$(cat "$work/out")
 [[ $line =~ $expected ]] || fail "printed '$line', expected /$expected/"

@@ -9,64 +9,13 @@
 set -u
 hex=$(realpath "$1") hexplot=$(realpath "$2")
 
-work=$(mktemp -d)
-xvfb_pid= hex_pid=
-# Asks a process to end, and forces it after two seconds.
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 20); do
-        [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* || -z $(ps -o pid= -p "$1") ]] && break
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
-cleanup() {
-    [[ -n $hex_pid ]] && stop "$hex_pid"
-    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/err ]] && sed 's/^/  stderr: /' "$work/err" >&2
-    exit 1
-}
+source "$(dirname "$0")/lib.sh"
 
+e2e_init
 printf 'e\no\n' >"$work/phrases.txt"
 log=$work/session.csv
 
-# A display number that nobody holds; Xvfb writes it back once it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=
-for _ in $(seq 200); do
-    display_number=$(head -n 1 "$work/display" 2>/dev/null)
-    [[ -n $display_number ]] && break
-    sleep 0.1
-done
-[[ -n $display_number ]] || fail "Xvfb did not start"
-export DISPLAY=:$display_number
-
-cd "$(dirname "$hex")"
-"$hex" --phrases "$work/phrases.txt" --log "$log" >"$work/out" 2>"$work/err" &
-hex_pid=$!
-
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
-    [[ -n $window ]] && break
-    kill -0 "$hex_pid" 2>/dev/null || fail "the program ended at start-up"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no window appeared"
-# The library centres the pointer once its window is up; motion before that is lost.
-centred=
-for _ in $(seq 50); do
-    [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=400 Y=300 " ]] && centred=1 && break
-    sleep 0.1
-done
-[[ -n $centred ]] || fail "the pointer was never moved to the window centre"
+e2e_start_hex "$hex" --phrases "$work/phrases.txt" --log "$log"
 
 # The latest tick row: mx my hex_column hex_row.
 latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , ' '; }
@@ -123,18 +72,8 @@ for code in 1 1 2 6 1 2 2 6; do
     sleep 0.2
 done
 
-xdotool keydown Escape
-sleep 0.5
-xdotool keyup Escape
-for _ in $(seq 50); do
-    kill -0 "$hex_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after Escape"
-wait "$hex_pid"
-status=$?
-hex_pid=
-[[ $status -eq 0 ]] || fail "exit status $status"
+e2e_escape_and_wait
+[[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
 
 # The log: one header, tick rows numbered 1, 2, ... with the symbols written, a phrase row
 # after each finishing space, and the session row last.

@@ -1,5 +1,6 @@
 // hexmodel: builds a model file from plain-text corpora and word-frequency lists.
 #include "lmodel/plmodel.h"
+#include "merge.h"
 #include "lmodel/ptrie.h"
 
 #include <cerrno>
@@ -19,6 +20,7 @@ constexpr long long progress_threshold = 4 << 20; // inputs above this show prog
 
 const char usage[] =
     "Usage: hexmodel [options] [CORPUS | -f LIST]...\n"
+    "       hexmodel --merge A.mc B.mc [-o FILE]\n"
     "Builds a model file from plain-text corpora and word-frequency lists, read in the order\n"
     "given. Every run of ASCII letters in a corpus is one word; a list holds word<TAB>count\n"
     "lines.\n"
@@ -28,6 +30,7 @@ const char usage[] =
     "      --min-word-count N    drop words that occur fewer than N times in all\n"
     "      --prune-count N       prune the trie: cut slots counted fewer than N times\n"
     "      --prune-ratio R       prune the trie: cut slots below this share of their node\n"
+    "      --merge A.mc B.mc     write the sum of two models' counts, word by word\n"
     "  -h, --help                show this help\n";
 
 struct input {
@@ -43,6 +46,7 @@ struct options {
     bool prune = false;
     int prune_count = 0;
     double prune_ratio = 0.0;
+    std::vector<std::string> merge; // --merge: the two models to add up
 };
 
 [[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -119,6 +123,11 @@ options parse_options(int argc, char **argv) {
             if (end == text || *end || errno || !(opts.prune_ratio >= 0.0))
                 usage_error("expected a number of 0 or more for --prune-ratio: ", text);
             opts.prune = true;
+        } else if (arg == "--merge") {
+            if (at + 2 >= argc)
+                usage_error("--merge needs two model files", "");
+            opts.merge = {argv[at + 1], argv[at + 2]};
+            at += 2;
         } else if (arg == "--") {
             for (++at; at < argc; ++at)
                 opts.inputs.push_back({argv[at], false});
@@ -128,7 +137,9 @@ options parse_options(int argc, char **argv) {
             opts.inputs.push_back({arg, false});
         }
     }
-    if (opts.inputs.empty())
+    if (!opts.merge.empty() && (!opts.inputs.empty() || opts.min_word_count > 0 || opts.prune))
+        usage_error("--merge takes no corpus, list, --min-word-count or pruning", "");
+    if (opts.inputs.empty() && opts.merge.empty())
         usage_error("no corpus or frequency list given", "");
     return opts;
 }
@@ -264,6 +275,8 @@ void tally(const ptrie_node *node, long long *nodes, long long *distinct) {
 
 int main(int argc, char **argv) {
     options opts = parse_options(argc, argv);
+    if (!opts.merge.empty())
+        return merge_models(opts.merge[0].c_str(), opts.merge[1].c_str(), opts.output.c_str());
     ptrie_node *root = nullptr;
     long long words_read = 0;
     for (const input &in : opts.inputs)

@@ -61,7 +61,7 @@ int next_move(const std::string &phrase, const std::string &written, int select_
         return 0;
     bool on_track =
         written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
-    symbol_moves wanted;
+    symbol_moves wanted{};
     symbol_moves_for(on_track ? phrase[written.size()] : (char)WRITER_BACKSPACE, &wanted);
     if (select_state == 0)
         return wanted.group;

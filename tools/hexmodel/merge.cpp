@@ -1,0 +1,55 @@
+#include "merge.h"
+
+#include "lmodel/learner.h"
+#include "lmodel/ptrie.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct trie_release {
+    void operator()(ptrie_node *root) const { prune_sub_tree(root); }
+};
+
+void count_nodes(const ptrie_node *node, long long *nodes, long long *words) {
+    ++*nodes;
+    if (node->counts[node->alphabet_size] > 0)
+        ++*words;
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        if (node->children[slot])
+            count_nodes(node->children[slot], nodes, words);
+}
+
+} // namespace
+
+int merge_models(const char *a, const char *b, const char *out) {
+    std::unique_ptr<ptrie_node, trie_release> sum(ptrie_read(a));
+    if (!sum) {
+        fprintf(stderr, "hexmodel: cannot read model %s: %s\n", a, ptrie_read_error());
+        return 1;
+    }
+    std::unique_ptr<ptrie_node, trie_release> added(ptrie_read(b));
+    if (!added) {
+        fprintf(stderr, "hexmodel: cannot read model %s: %s\n", b, ptrie_read_error());
+        return 1;
+    }
+    if (!learner_add_words(sum.get(), added.get())) {
+        fprintf(stderr,
+                "hexmodel: the counts of %s and %s together pass the 32-bit limit of a "
+                "model file; %s not written\n",
+                a, b, out);
+        return 1;
+    }
+    if (!learner_write_model(sum.get(), out)) {
+        fprintf(stderr, "hexmodel: cannot write %s: %s\n", out, strerror(errno));
+        return 1;
+    }
+    long long nodes = 0, words = 0;
+    count_nodes(sum.get(), &nodes, &words);
+    printf("hexmodel: %s: %s and %s merged, %lld distinct words, %lld nodes, %lld bytes\n", out, a,
+           b, words, nodes, 221 * nodes + 4);
+    return 0;
+}

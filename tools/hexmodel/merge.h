@@ -1,0 +1,8 @@
+// hexmodel --merge: one model with the counts of two, added along each word's path, so that a
+// personal model can be folded into a corpus model.
+#pragma once
+
+// Reads the models a and b, adds every word of b with its end count to a, and writes the sum
+// to out through a temporary file (out may be a or b). Returns the exit status: 0, or 1 after
+// a one-line message on stderr, with out untouched.
+int merge_models(const char *a, const char *b, const char *out);
