@@ -30,12 +30,18 @@ class Prediction : public ::testing::Test {
         if (!cspl)
             cspl = create_partial_spline(20, 20);
     }
+    // What a test made for the interface state is released, so that leak checks stay meaningful.
     void TearDown() override {
         plmodel_release_completions(word_table);
         word_table = nullptr;
         if (lmodel_root)
             prune_sub_tree(lmodel_root);
         lmodel_root = nullptr;
+        ringbuffer_destroy(rxbuf);
+        ringbuffer_destroy(rybuf);
+        rxbuf = rybuf = nullptr;
+        destroy_estimator(acc);
+        acc = nullptr;
     }
     static double letter(char c) { return letter_probs[c - 'a']; }
     static double neighbour_sum() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // The engine fills the staging buffer in chunks of this many bytes, so the interface's time
 // function runs once per 32 frames of 16-bit mono (about 1.45 ms at 22050 frames per second).
@@ -53,12 +54,17 @@ int sys_sound_usable(void) {
     return digi_driver != nullptr && digi_card != DIGI_NONE;
 }
 
+// Loaded samples stay loaded for the life of the process. Callers keep only the data, so the
+// records are held here, in a list that is never destroyed (not even by the exit handlers).
+static std::vector<SAMPLE *> &loaded_samples = *new std::vector<SAMPLE *>;
+
 void *sys_load_sample(const char *filename, int *len) {
     SAMPLE *sample = load_sample(filename);
     if (sample == nullptr) {
         *len = -1;
         return nullptr;
     }
+    loaded_samples.push_back(sample);
     *len = static_cast<int>(sample->len);
     return sample->data;
 }

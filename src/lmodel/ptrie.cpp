@@ -58,12 +58,25 @@ constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
     abort();
 }
 
+// Under AddressSanitizer every node is a heap block of its own instead, so that a read past a
+// node or after its release is caught and a lost subtree shows up as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#endif
+#endif
+
 // Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
 // of thousands of nodes costs a few page faults and no heap call per node. A released node is
 // kept for the next one; the chunks live until the process ends.
 class node_pool {
   public:
     void *take() {
+#ifdef PTRIE_NODES_ON_THE_HEAP
+        return calloc(1, bytes);
+#endif
         if (released) {
             void *node = released;
             released = released->next;
@@ -77,6 +90,10 @@ class node_pool {
         return node;
     }
     void give(void *node) {
+#ifdef PTRIE_NODES_ON_THE_HEAP
+        free(node);
+        return;
+#endif
         auto *entry = static_cast<released_node *>(node);
         entry->next = released;
         released = entry;
@@ -282,6 +299,12 @@ class model_parser {
             }
             if (child_size == 0)
                 continue;
+            if (slot == alphabet_size) {
+                set_read_error("the end-of-word slot has a child in the node at byte %ld",
+                               node_offset);
+                release_subtree(node);
+                return nullptr;
+            }
             if (depth == PTRIE_MAX_DEPTH) {
                 set_read_error("the nodes nest deeper than %d levels (byte %ld)", PTRIE_MAX_DEPTH,
                                source.offset() - 4);

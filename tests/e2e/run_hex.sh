@@ -21,7 +21,13 @@ e2e_start_hex "$hex" ${HEX_ARGS:-}
 for step in "$@"; do
     if [[ $step == probe:* ]]; then
         IFS=, read -r x0 y0 x1 y1 r g b <<<"${step#probe:}"
-        count=$("$probe" "$x0" "$y0" "$x1" "$y1" "$r" "$g" "$b") || fail "colour probe failed"
+        # The pointer is centred before the model is read, so the first frame can come later,
+        # most of all on a loaded machine or in a sanitizer build: look again for a while.
+        for _ in $(seq 50); do
+            count=$("$probe" "$x0" "$y0" "$x1" "$y1" "$r" "$g" "$b") || fail "colour probe failed"
+            [[ $count -gt 0 ]] && break
+            sleep 0.1
+        done
         [[ $count -gt 0 ]] || fail "no pixel of ($r, $g, $b) in ($x0, $y0)-($x1, $y1)"
         echo "probe: $count pixels of ($r, $g, $b)"
     else

@@ -2,13 +2,19 @@
 
 #include "scripted_rand.h"
 
-// The engine's records live until the process ends and nothing releases them; the tests create
-// many and drop their pointers, which the leak checker of sanitised builds would report.
-extern "C" const char *__lsan_default_options(void) {
-    return "detect_leaks=0";
+#include <vector>
+
+void keep_record(void *record) {
+    // Never destroyed, so that the records stay reachable past the exit handlers.
+    static std::vector<void *> &kept = *new std::vector<void *>;
+    kept.push_back(record);
 }
 
 void restore_engine_defaults(void) {
+    // The sources of the previous test would be dropped with the list that the next
+    // initialisation replaces.
+    for (int i = 0; sources && i < n_sources; ++i)
+        keep_record(sources[i]);
     n_channels = 0;
     n_bits = 0;
     sample_rate = 0;
@@ -31,5 +37,5 @@ void restore_engine_defaults(void) {
 }
 
 grain_source *source_over(void *units, int length) {
-    return create_source(7, units, length, pdf_fixed, 0.0, 0.0);
+    return keep(create_source(7, units, length, pdf_fixed, 0.0, 0.0));
 }

@@ -15,3 +15,12 @@ class engine_test : public ::testing::Test {
 
 // A source over caller-owned 16-bit units, not added to the engine.
 grain_source *source_over(void *units, int length);
+
+// The engine's records are never released: in the program they live until the process ends.
+// The tests keep every record they make reachable the same way, so that the leak checker of
+// sanitised builds reports only what the code under test loses.
+void keep_record(void *record);
+template <typename T> T *keep(T *record) {
+    keep_record(record);
+    return record;
+}

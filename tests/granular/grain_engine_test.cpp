@@ -165,8 +165,8 @@ TEST_F(grain_engine_test, UpdateRunsTheTimeFunctionThenNormalisesTheReturnedWeig
     register_distribution_function(weight_by_id);
     register_time_function(count_time);
     ASSERT_EQ(initialize_engine(), 1);
-    grain_source *a = create_source(0, nullptr, 4000, pdf_fixed, 0.0, 0.0);
-    grain_source *b = create_source(1, nullptr, 4000, pdf_fixed, 0.0, 0.0);
+    grain_source *a = keep(create_source(0, nullptr, 4000, pdf_fixed, 0.0, 0.0));
+    grain_source *b = keep(create_source(1, nullptr, 4000, pdf_fixed, 0.0, 0.0));
     add_source(a);
     add_source(b);
     time_calls = 0;

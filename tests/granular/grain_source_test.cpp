@@ -12,7 +12,7 @@ using grain_source_test = engine_test;
 
 TEST_F(grain_source_test, NewSourceHasNoWeightAndGrainsAtOwnSpeedWithPan64) {
     std::vector<uint16_t> wave(4000, 0x8000);
-    grain_source *source = create_source(3, wave.data(), 4000, pdf_fixed, 0.0, 0.25);
+    grain_source *source = keep(create_source(3, wave.data(), 4000, pdf_fixed, 0.0, 0.25));
     EXPECT_EQ(get_id(source), 3);
     EXPECT_EQ(get_wave_ptr(source), wave.data());
     EXPECT_EQ(get_source_length(source), 4000);
@@ -32,7 +32,7 @@ TEST_F(grain_source_test, NewSourceHasNoWeightAndGrainsAtOwnSpeedWithPan64) {
 }
 
 TEST_F(grain_source_test, UniformSourceWrapsNegativeDrawsOnceAndReducesByHalfLessMargin) {
-    grain_source *source = create_uniform_source(1, nullptr, 1000);
+    grain_source *source = keep(create_uniform_source(1, nullptr, 1000));
     EXPECT_EQ(source->position_pdf->types[0], pdf_uniform);
     EXPECT_EQ(source->position_pdf->centres[0], 0.0);
     EXPECT_EQ(source->position_pdf->widths[0], 1000.0);
@@ -55,7 +55,7 @@ TEST_F(grain_source_test, UniformSourceWrapsNegativeDrawsOnceAndReducesByHalfLes
 }
 
 TEST_F(grain_source_test, ClickLikeSourceStartsEveryGrainAtTheSamePlace) {
-    grain_source *source = create_source(0, nullptr, 50000, pdf_gaussian, 0.0, 0.001);
+    grain_source *source = keep(create_source(0, nullptr, 50000, pdf_gaussian, 0.0, 0.001));
     EXPECT_EQ(source->centre, 50);
     EXPECT_EQ(source->width, 0);
     for (int i = 0; i < 3; ++i) {

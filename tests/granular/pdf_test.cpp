@@ -19,14 +19,18 @@ void polar_pair(int r1, int r2, double *first, double *second) {
 }
 
 TEST_F(pdf_test, DrawsZeroWithoutConsumingUnlessExactlyOneComponentIsInUse) {
-    pdf *fresh = create_pdf(3);
+    pdf *fresh = keep(create_pdf(3));
     EXPECT_EQ(fresh->n_components, 0);
     EXPECT_EQ(fresh->max_components, 3);
     EXPECT_EQ(draw_sample(fresh), 0.0);
 
     int types[2] = {pdf_fixed, pdf_fixed};
     double centres[2] = {5.0, 6.0}, widths[2] = {1.0, 1.0};
-    pdf *two = create_pdf(1);
+    pdf *two = keep(create_pdf(1));
+    // set_pdf lets go of the arrays the record was made with; the test keeps them.
+    keep(two->types);
+    keep(two->centres);
+    keep(two->widths);
     set_pdf(two, 2, types, centres, widths);
     EXPECT_EQ(two->types, types);
     EXPECT_EQ(draw_sample(two), 0.0);
@@ -50,7 +54,7 @@ TEST_F(pdf_test, UniformShapesScaleTheUnitDrawAndConsumeOneInteger) {
         {9, 0, 0.0, 1.0, -0.5}, // unknown codes draw as the uniform shape
         {-1, 32767, 0.0, 1.0, 0.5},
     };
-    pdf *p = create_pdf(1);
+    pdf *p = keep(create_pdf(1));
     for (const auto &c : cases) {
         set_pdf_single(p, c.type, c.centre, c.width);
         script_rand({c.r});
@@ -60,7 +64,7 @@ TEST_F(pdf_test, UniformShapesScaleTheUnitDrawAndConsumeOneInteger) {
 }
 
 TEST_F(pdf_test, FixedShapeReturnsTheCentreExactlyWhateverTheWidth) {
-    pdf *p = create_pdf(1);
+    pdf *p = keep(create_pdf(1));
     for (double width : {0.0, 1e300, std::numeric_limits<double>::infinity()}) {
         set_pdf_single(p, pdf_fixed, 0.1, width);
         EXPECT_EQ(draw_sample(p), 0.1);
@@ -75,7 +79,7 @@ TEST_F(pdf_test, GaussianPairsAreSharedAcrossRecordsAndRejectedPairsRedrawn) {
     polar_pair(24575, 8192, &z1, &z2);
     ASSERT_LT(z2, 0.0);
 
-    pdf *a = create_pdf(1), *b = create_pdf(1);
+    pdf *a = keep(create_pdf(1)), *b = keep(create_pdf(1));
     set_pdf_single(a, pdf_gaussian, 1.0, 3.0);
     set_pdf_single(b, pdf_gaussian_upper, 10.0, 2.0);
     EXPECT_DOUBLE_EQ(draw_sample(a), 3.0 * z1 + 1.0);
@@ -91,7 +95,7 @@ TEST_F(pdf_test, GaussianPairsAreSharedAcrossRecordsAndRejectedPairsRedrawn) {
 }
 
 TEST_F(pdf_test, GaussianOfWidthZeroGivesTheCentreButStillMovesThePair) {
-    pdf *p = create_pdf(1);
+    pdf *p = keep(create_pdf(1));
     set_pdf_single(p, pdf_gaussian, 7.0, 0.0);
     script_rand({24575, 8192});
     EXPECT_EQ(draw_sample(p), 7.0);

@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-// Loaded samples stay loaded for the life of the process; only their data pointers are kept.
-extern "C" const char *__lsan_default_options(void) {
-    return "detect_leaks=0";
-}
-
 namespace {
 
 class headless_allegro : public ::testing::Environment {

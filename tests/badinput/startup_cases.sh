@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# What the real program does with bad run-time files and bad options, each case in a directory
+# of its own holding a copy of the program and only the files the case gives it:
+#   startup_cases.sh HEX_EXECUTABLE
+# A model that is missing or damaged stops the start-up with one line on standard output
+# and exit status 255; a missing font or missing sounds change nothing that the user needs; bad
+# options give status 2 and the usage. No case may leave a sanitizer report.
+# Xvfb and the programs are stopped by their process ids, also when the test fails.
+set -u
+hex=$(realpath "$1")
+model=$(dirname "$hex")/newmodel.mc
+
+work=$(mktemp -d "$(dirname "$hex")/startup.XXXXXX")
+xvfb_pid= hex_pid=
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 30); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+}
+cleanup() {
+    [[ -n $hex_pid ]] && stop "$hex_pid"
+    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+failures=0
+fail_case() {
+    echo "FAIL: $case_name: $*" >&2
+    [[ -s $dir/out ]] && sed 's/^/  stdout: /' "$dir/out" >&2
+    [[ -s $dir/err ]] && grep -v '^ALSA lib' "$dir/err" | head -n 30 | sed 's/^/  stderr: /' >&2
+    failures=$((failures + 1))
+}
+sanitizer_report() {
+    grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"
+}
+
+[[ -s $model ]] || { echo "FAIL: no model beside the program: $model" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+
+# A directory holding only a copy of the program; the case adds its files.
+new_case() {
+    case_name=$1
+    dir=$work/case$((++case_number))
+    mkdir "$dir"
+    cp "$hex" "$dir/hex"
+}
+case_number=0
+
+# Runs the copy from its own directory and waits for it to end by itself.
+run_to_end() {
+    (cd "$dir" && exec ./hex "$@" >"$dir/out" 2>"$dir/err") &
+    hex_pid=$!
+    for _ in $(seq 300); do
+        kill -0 "$hex_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$hex_pid" 2>/dev/null; then
+        stop "$hex_pid"
+        hex_pid=
+        status=timeout
+        return
+    fi
+    wait "$hex_pid"
+    status=$?
+    hex_pid=
+}
+
+# The model cases: status 255 and exactly one line that names the file and the reason.
+expect_model_refused() {
+    local reason=$1
+    run_to_end
+    local line
+    line=$(cat "$dir/out")
+    if [[ $status != 255 ]]; then
+        fail_case "exit status $status, expected 255"
+    elif [[ $(wc -l <"$dir/out") -ne 1 ]]; then
+        fail_case "expected one line on standard output"
+    elif ! [[ $line =~ ^"Could not read the language model newmodel.mc: "$reason ]]; then
+        fail_case "printed '$line', expected the reason /$reason/"
+    elif sanitizer_report; then
+        fail_case "sanitizer report"
+    else
+        echo "ok: $case_name: $line"
+    fi
+}
+
+new_case "missing model"
+expect_model_refused "cannot be opened: No such file or directory"
+
+# Cut in the middle of the tree: what was built is released before the message.
+new_case "model cut short"
+head -c 100000 "$model" >"$dir/newmodel.mc"
+expect_model_refused "the file ends early, at byte 100000"
+
+new_case "model of another alphabet"
+{ printf '\x1b\0\0\0'; tail -c +5 "$model"; } >"$dir/newmodel.mc"
+expect_model_refused "a size entry is 27, not 26 \(byte 0\)"
+
+new_case "model of random bytes after a good size entry"
+RANDOM=7
+{
+    printf '\x1a\0\0\0'
+    for _ in $(seq 4000); do
+        printf -v byte '%02x' $((RANDOM % 256))
+        printf "\\x$byte"
+    done
+} >"$dir/newmodel.mc"
+expect_model_refused ".+"
+
+# A root with no word: size entry 26, the letter, 27 zero counts, word id 0, 27 empty slots.
+new_case "model without words"
+{ printf '\x1a\0\0\0*'; head -c $((4 * 55)) /dev/zero; } >"$dir/newmodel.mc"
+expect_model_refused "the model holds no word"
+
+new_case "model followed by more bytes"
+{ cat "$model"; printf 'x'; } >"$dir/newmodel.mc"
+expect_model_refused "bytes follow the root's block"
+
+# Without the font and the sounds the program runs as usual: the built-in font stands in, and
+# the selection sounds are never played.
+new_case "missing font and sounds"
+cp "$model" "$dir/newmodel.mc"
+(cd "$dir" && exec ./hex >"$dir/out" 2>"$dir/err") &
+hex_pid=$!
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
+    [[ -n $window ]] && break
+    kill -0 "$hex_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [[ -z $window ]]; then
+    fail_case "no window appeared"
+else
+    sleep 1
+    xdotool keydown Escape
+    sleep 0.5
+    xdotool keyup Escape
+    for _ in $(seq 100); do
+        kill -0 "$hex_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$hex_pid" 2>/dev/null; then
+        fail_case "the program did not end after Escape"
+    else
+        wait "$hex_pid"
+        status=$?
+        if [[ $status -ne 0 ]]; then
+            fail_case "exit status $status"
+        elif [[ $(wc -l <"$dir/out") -ne 1 ]]; then
+            fail_case "expected the one line of text written"
+        elif sanitizer_report; then
+            fail_case "sanitizer report"
+        else
+            echo "ok: $case_name: ran and ended normally"
+        fi
+    fi
+fi
+[[ -n $window ]] || stop "$hex_pid"
+hex_pid=
+
+# Bad options: status 2, the reason and the usage on standard error, nothing on standard output.
+for options in "--bogus" "--speed 9" "--speed" "--log"; do
+    new_case "options $options"
+    # shellcheck disable=SC2086 # the options are meant to split into words
+    run_to_end $options
+    if [[ $status != 2 ]]; then
+        fail_case "exit status $status, expected 2"
+    elif [[ -s $dir/out ]]; then
+        fail_case "wrote to standard output"
+    elif ! grep -q '^hex: ' "$dir/err" || ! grep -q '^usage: hex' "$dir/err"; then
+        fail_case "expected the reason and the usage on standard error"
+    elif sanitizer_report; then
+        fail_case "sanitizer report"
+    else
+        echo "ok: $case_name: $(head -n 1 "$dir/err")"
+    fi
+done
+
+((failures == 0))
