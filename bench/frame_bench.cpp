@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +63,26 @@ static void BM_draw_trail(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_draw_trail);
+
+// The trail of a plane that has been moving fast along a wide spiral: its dots lie near and
+// far, many of them beyond the fish-eye's floor.
+static void BM_draw_trail_moving(benchmark::State &state) {
+    set_up_interface("");
+    for (int i = 0; i < 1000; i++) {
+        double angle = i / 50.0, reach = 3.0 * i;
+        ringbuffer_write_data(rxbuf, (int)(reach * std::cos(angle)));
+        ringbuffer_write_data(rybuf, (int)(reach * std::sin(angle)));
+    }
+    for (auto _ : state) {
+        draw_trail();
+        benchmark::ClobberMemory();
+    }
+    for (int i = 0; i <= 1000; i++) { // every slot at rest again, as the other benchmarks expect
+        ringbuffer_write_data(rxbuf, 0);
+        ringbuffer_write_data(rybuf, 0);
+    }
+}
+BENCHMARK(BM_draw_trail_moving);
 
 static void BM_draw_spline_future(benchmark::State &state) {
     set_up_interface(words[state.range(0)]);
