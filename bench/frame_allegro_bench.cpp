@@ -1,5 +1,6 @@
 // The whole frame drawn by the graphics library into the memory back buffer, with no window:
 // the library is started without a system driver and the "screen" is a second memory bitmap.
+#include "bench_interface.h"
 #include "core/editor.h"
 #include "core/hex.h"
 #include "lmodel/ptrie.h"
@@ -23,33 +24,14 @@ static void set_up(const char *word) {
         screen_buf = create_bitmap_ex(32, 800, 600);
         screen = create_bitmap_ex(32, 800, 600);
         big_font = sys_load_font(HEX_BUILD_DIR "/arial.dat");
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
-        lmodel_root = ptrie_read(HEX_BUILD_DIR "/newmodel.mc");
-        if (!lmodel_root) {
-            std::fprintf(stderr, "no model in " HEX_BUILD_DIR "\n");
-            std::exit(1);
-        }
-        ptrie_normalize(lmodel_root);
-        letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
         ready = true;
     }
-    edit_init();
-    edit_add_string(word);
+    bench_interface(word);
 }
 
-static const char *const words[] = {"", "T", "THE"};
-
 static void BM_repaint_screen_allegro(benchmark::State &state) {
-    set_up(words[state.range(0)]);
-    state.SetLabel(std::string("word '") + words[state.range(0)] + "'");
+    set_up(bench_words[state.range(0)]);
+    state.SetLabel(std::string("word '") + bench_words[state.range(0)] + "'");
     for (auto _ : state) {
         repaint_screen();
         benchmark::ClobberMemory();

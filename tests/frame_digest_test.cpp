@@ -12,6 +12,7 @@
 #include "motion/velocity.h"
 #include "path/spline.h"
 #include "support/fake_sys.h"
+#include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
@@ -121,16 +122,7 @@ class pointer_script {
 class FrameDigest : public ::testing::Test {
   protected:
     void SetUp() override {
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        mx = my = 0;
-        dmx = dmy = ddmx = ddmy = 0.0;
-        select_state = 0;
-        cur_hex_x = 1;
-        cur_hex_y = 0;
+        reset_interface_state();
         old_hex_x = old_hex_y = 0;
         cur_pos_x = cur_pos_y = 0;
         acc = create_estimator(6, 0.95);
@@ -142,9 +134,6 @@ class FrameDigest : public ::testing::Test {
         ptrie_normalize(lmodel_root);
         std::fill(std::begin(letter_storage), std::end(letter_storage), 0.0);
         letter_probs = letter_storage;
-        fake_sys_reset();
-        dynamics_reset();
-        edit_init();
         srand(20240611);
     }
     void TearDown() override {

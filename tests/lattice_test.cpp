@@ -78,6 +78,23 @@ TEST_F(Lattice, ManyPointsAtOnceGiveThePixelsOfOneAtATime) {
     EXPECT_EQ(differing, 0u);
 }
 
+// A block holds hex_pts of each of its points at the documented place, odd negative rows and a
+// plane offset included.
+TEST_F(Lattice, BlockOfPointsHoldsTheirProjections) {
+    mx = -1234;
+    my = 567;
+    const int first_column = -9, columns = 7, first_row = -5, rows = 6;
+    std::vector<int> xs(columns * rows), ys(columns * rows);
+    hex_pts_block(first_column, columns, first_row, rows, xs.data(), ys.data());
+    for (int c = first_column; c < first_column + columns; c++)
+        for (int r = first_row; r < first_row + rows; r++) {
+            int x, y, at = (c - first_column) * rows + r - first_row;
+            hex_pts(c, r, &x, &y);
+            EXPECT_EQ(xs[at], x) << c << "," << r;
+            EXPECT_EQ(ys[at], y) << c << "," << r;
+        }
+}
+
 TEST_F(Lattice, CentresAndParity) {
     for (auto [c, r] : {std::pair{1, 0}, {-2, 0}, {2, 1}, {-1, 1}, {-1, -1}})
         EXPECT_EQ(is_centre(c, r), 1) << c << "," << r;

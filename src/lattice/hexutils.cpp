@@ -130,7 +130,10 @@ __attribute__((target("avx2"))) int distort_fours(int *xs, int *ys, int count) {
 void distort_points(int *xs, int *ys, int count) {
     int i = 0;
 #if defined(__x86_64__)
-    static const bool four_at_a_time = __builtin_cpu_supports("avx2");
+    static const bool four_at_a_time = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     if (four_at_a_time)
         i = distort_fours(xs, ys, count);
 #endif

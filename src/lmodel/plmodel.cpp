@@ -87,7 +87,7 @@ void prefetch_for_draw(const ptrie_node *node) {
 
 // The slot of a draw: the first whose running sum of probabilities exceeds the draw; up to
 // ten draws. -1 (after "Bad tree element") when none qualifies.
-int draw_slot(ptrie_node *node, draw_source &draws) {
+__attribute__((always_inline)) inline int draw_slot(ptrie_node *node, draw_source &draws) {
     for (int attempt = 0; attempt < draws_per_slot; ++attempt) {
         // The node is first read after the draw: the generator's lock would otherwise wait for
         // the node to arrive from memory.
