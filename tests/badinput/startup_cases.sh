@@ -10,24 +10,11 @@ set -u
 hex=$(realpath "$1")
 model=$(dirname "$hex")/newmodel.mc
 
-work=$(mktemp -d "$(dirname "$hex")/startup.XXXXXX")
-xvfb_pid= hex_pid=
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 30); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null
-}
-cleanup() {
-    [[ -n $hex_pid ]] && stop "$hex_pid"
-    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
+source "$(dirname "$0")/../e2e/lib.sh"
+[[ -s $model ]] || { echo "FAIL: no model beside the program: $model" >&2; exit 1; }
+# Beside the program: the cases copy it, and the copies find nothing else there.
+e2e_init "$(dirname "$hex")"
+
 failures=0
 fail_case() {
     echo "FAIL: $case_name: $*" >&2
@@ -38,17 +25,6 @@ fail_case() {
 sanitizer_report() {
     grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"
 }
-
-[[ -s $model ]] || { echo "FAIL: no model beside the program: $model" >&2; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
 
 # A directory holding only a copy of the program; the case adds its files.
 new_case() {
@@ -68,7 +44,7 @@ run_to_end() {
         sleep 0.1
     done
     if kill -0 "$hex_pid" 2>/dev/null; then
-        stop "$hex_pid"
+        e2e_stop "$hex_pid"
         hex_pid=
         status=timeout
         return
@@ -169,7 +145,7 @@ else
         fi
     fi
 fi
-[[ -n $window ]] || stop "$hex_pid"
+[[ -n $window ]] || e2e_stop "$hex_pid"
 hex_pid=
 
 # Bad options: status 2, the reason and the usage on standard error, nothing on standard output.

@@ -26,11 +26,13 @@ fail() {
     exit 1
 }
 
-# A scratch folder and a display number that nobody holds: Xvfb writes it back once it is ready.
+# A scratch folder (in /tmp, or in the folder given) and a display number that nobody holds:
+# Xvfb writes it back once it is ready.
 e2e_init() {
-    work=$(mktemp -d)
+    work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/e2e.XXXXXX")
     xvfb_pid= hex_pid= window=
     trap e2e_cleanup EXIT
+    trap 'exit 143' TERM INT HUP
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local display_number=
@@ -91,7 +93,8 @@ e2e_escape_and_wait() {
     xdotool keydown Escape
     sleep 0.5
     xdotool keyup Escape
-    for _ in $(seq 50); do
+    # A sanitizer build checks its heap for leaks at exit, which takes a few seconds.
+    for _ in $(seq 100); do
         kill -0 "$hex_pid" 2>/dev/null || break
         sleep 0.1
     done

@@ -35,43 +35,9 @@ RANDOM=${SOAK_SEED:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:detect_leaks=1
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+source "$(dirname "$0")/../e2e/lib.sh"
 # Beside the executable rather than in /tmp, which others may clear during an hour-long run.
-work=$(mktemp -d "$(dirname "$hex")/soak.XXXXXX")
-xvfb_pid= hex_pid=
-# Stops a process by its id: asked first, forced when it has not ended after three seconds.
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 30); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null
-}
-cleanup() {
-    [[ -n $hex_pid ]] && stop "$hex_pid"
-    [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT HUP
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -s $work/out ]] && sed 's/^/  stdout: /' "$work/out" >&2
-    [[ -s $work/err ]] && head -n 60 "$work/err" | sed 's/^/  stderr: /' >&2
-    exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=
-for _ in $(seq 200); do
-    display_number=$(head -n 1 "$work/display" 2>/dev/null)
-    [[ -n $display_number ]] && break
-    sleep 0.1
-done
-[[ -n $display_number ]] || fail "Xvfb did not start"
-export DISPLAY=:$display_number
+e2e_init "$(dirname "$hex")"
 
 cd "$(dirname "$hex")"
 if [[ -n $frame_counter ]]; then
@@ -139,17 +105,8 @@ frames_during_motion=$(($(frames_now) - frames_at_start))
 
 # Back to the centre, where the plane rests, before ending.
 xdotool mousemove --window "$window" 400 300
-xdotool keydown Escape
-sleep 0.5
-xdotool keyup Escape
-for _ in $(seq 100); do
-    kill -0 "$hex_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after Escape"
-wait "$hex_pid"
-status=$?
-hex_pid=
+e2e_escape_and_wait
+status=$hex_status
 [[ -n ${SOAK_RSS_LOG:-} ]] && cp "$work/rss" "$SOAK_RSS_LOG"
 
 echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
