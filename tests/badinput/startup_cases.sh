@@ -122,27 +122,15 @@ if [[ -z $window ]]; then
     fail_case "no window appeared"
 else
     sleep 1
-    xdotool keydown Escape
-    sleep 0.5
-    xdotool keyup Escape
-    for _ in $(seq 100); do
-        kill -0 "$hex_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$hex_pid" 2>/dev/null; then
-        fail_case "the program did not end after Escape"
+    e2e_escape_and_wait
+    if [[ $hex_status -ne 0 ]]; then
+        fail_case "exit status $hex_status"
+    elif [[ $(wc -l <"$dir/out") -ne 1 ]]; then
+        fail_case "expected the one line of text written"
+    elif sanitizer_report; then
+        fail_case "sanitizer report"
     else
-        wait "$hex_pid"
-        status=$?
-        if [[ $status -ne 0 ]]; then
-            fail_case "exit status $status"
-        elif [[ $(wc -l <"$dir/out") -ne 1 ]]; then
-            fail_case "expected the one line of text written"
-        elif sanitizer_report; then
-            fail_case "sanitizer report"
-        else
-            echo "ok: $case_name: ran and ended normally"
-        fi
+        echo "ok: $case_name: ran and ended normally"
     fi
 fi
 [[ -n $window ]] || e2e_stop "$hex_pid"
