@@ -1,5 +1,6 @@
 // One simulated tick of the writer: its move and pointer, the dynamics, the motion history and
 // the whole frame with the model's sampling, against a platform double that draws nothing.
+#include "headless_sys.h"
 #include "writer.h"
 
 #include "core/editor.h"
@@ -10,13 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern int null_mouse_x, null_mouse_y; // the pointer of bench/null_sys.cpp
-
-static void set_null_pointer(int x, int y) {
-    null_mouse_x = x;
-    null_mouse_y = y;
-}
 
 static const std::vector<std::string> phrases = {"see you later", "the door is open",
                                                  "we need more milk", "call me after lunch",
@@ -38,7 +32,7 @@ static void BM_simulated_tick(benchmark::State &state) {
     edit_init();
     for (auto _ : state) {
         // A written phrase makes way for the next one within the same tick.
-        while (!write_tick(phrases[next], settings, &rng, set_null_pointer, &result)) {
+        while (!write_tick(phrases[next], settings, &rng, headless_set_pointer, &result)) {
             next = (next + 1) % phrases.size();
             edit_init();
         }

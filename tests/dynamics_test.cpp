@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "base/state.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
 #include "support/interface_state.h"

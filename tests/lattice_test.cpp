@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "base/state.h"
 #include "lattice/hexutils.h"
 
 #include "support/interface_state.h"

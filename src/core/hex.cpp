@@ -1,8 +1,8 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
-#include "core/require.h"
-#include "core/runfiles.h"
+#include "base/require.h"
+#include "base/runfiles.h"
 #include "core/session.h"
 #include "granular/sonification.h"
 #include "lattice/hexutils.h"
@@ -26,7 +26,6 @@
 
 int screen_w = 0, screen_h = 0;
 int half_width = 0, half_height = 0;
-std::atomic<int> update_now{0};
 
 int select_state = 0;
 int cur_hex_x = 1, cur_hex_y = 0;

@@ -1,60 +1,110 @@
-// The interactive program: start-up, the timer-paced loop, the frame, the grid pass with the
-// two-stage selection. The state it shares with the lower modules is in core/state.h.
+// The interactive program: start-up, the timer-paced loop, the tick and the frame. The frame's
+// passes (grid.cpp, prediction.cpp, trail.cpp) sit behind this one header. The few variables
+// that the lower modules read are in base/state.h; the interface's own state is here, grouped by
+// the step that writes it.
 #pragma once
 
-#include "core/state.h"
+#include "base/state.h"
 
 #include <string>
 
-// Settings of the model coupling: samples of the completion table drawn every frame (200), and
-// whether the six attraction forces act (the corner repulsion always does).
-extern int completion_samples;
-extern int probability_forces_on;
-
-// Learning (--learn): the personal model file, set before hex_startup (null: no learning),
-// and the learner init_lmodel opens for it, told of every word committed or taken back.
+struct ringbuffer;
+struct deriv_estimator;
+struct spline;
+struct hashtable;
+struct ptrie_node;
 struct learner;
-extern const char *learn_file;
-extern learner *personal_model;
+struct SAMPLE;
 
-// Start-up and loop.
-void hex_startup(void);   // everything up to and including the tick timer
+// ---- State written by the selection step of the grid pass --------------------------------
+extern int select_state;         // 0: no group chosen; 1..6: direction code of the first move
+extern int cur_hex_x, cur_hex_y; // current hexagon, lattice coordinates; (1, 0) at load
+extern int old_hex_x, old_hex_y; // current hexagon before its latest change
+extern int cur_pos_x, cur_pos_y; // projected screen position of the current hexagon's centre
+
+// ---- State written by the tick (hex_update) ----------------------------------------------
+extern double dmx, dmy;   // plane velocity of the last tick, pixels per tick (the dynamics)
+extern double ddmx, ddmy; // plane acceleration estimate of the last tick (the estimator)
+
+// ---- Records made by the start-up, written by nobody after it ----------------------------
+extern deriv_estimator *acc;      // fed with the velocity every tick
+extern ringbuffer *rxbuf, *rybuf; // recent mx and my, one value per tick
+extern spline *cspl;              // the predicted path's spline
+extern ptrie_node *lmodel_root;   // the language model
+extern learner *personal_model;   // the learner of --learn, or null
+extern SAMPLE *select_sound, *hex_select_sound, *back_hex_select_sound;
+
+// ---- Constants of the frame (never written) -----------------------------------------------
+extern double repel_scale, repel_size; // corner repulsion: strength and range in pixels
+extern double vel_scale, acc_scale;    // drawing scales of the quickening marks
+// Letter layout: group labels by first move, and labels by [first move - 1][second move - 1].
+extern const char letter_short_names[6][12];
+extern const char letter_names[6][6][5];
+
+// ---- State written by the prediction pass -------------------------------------------------
+extern double *letter_probs;       // 27 entries: a..z, then end of word
+extern double neighbour_probs[6];  // indexed by direction 0..5 around the current hexagon
+extern hashtable *word_table;      // completion table of the latest frame (owned by the frame)
+extern int completion_edges[100];  // direction codes 1..6 of the predicted path
+extern ptrie_node *lmodel_current; // model node of the word prefix (update_lmodel_onestep)
+
+// ---- Settings, set before hex_startup (or by a tool that drives the interface) -----------
+// Samples of the completion table drawn every frame (200); the letter probabilities are taken
+// over all of them.
+extern int completion_samples;
+extern int probability_forces_on; // whether the six attraction forces act (corner repulsion always)
+extern const char *learn_file;    // --learn: the personal model file; null, no learning
+
+// ---- Start-up, loop, tick and frame -------------------------------------------------------
+void hex_startup(void); // everything up to and including the tick timer
+// The state of the interface after start-up, without the platform, the sounds, the clock's
+// seed or the timer: what the start-up does between its platform steps, for tools and tests
+// that drive the interface with no window. model_path: the model file (looked up as the start-up
+// does when null). Window size given in pixels.
+void hex_init_state(int width, int height, const char *model_path);
 void hex_main_loop(void); // until Escape is held at the loop's test
 void hex_update(void);    // one update when a tick is pending, else nothing
 void repaint_screen(void);
 void init_lmodel(void);
 void load_sounds(void);
-// The text written so far (sentence, then the current word), without leading and trailing
-// spaces: what the program prints when it ends.
+
+// The text written so far: the sentence and the word as they stand on screen, without leading
+// and trailing spaces. What the program prints when it ends.
 std::string hex_written_text(void);
 
-// Grid pass and selection.
+// ---- Grid pass and selection (grid.cpp) ---------------------------------------------------
 void draw_hex_grid(int r, int g, int b);
 void draw_neighbours(void);
 void draw_zero_state(int group);
 void state_changed(int dx, int dy);
 
-// Trail of the recent plane offsets and the velocity and acceleration marks.
+// The letter table as moves: the direction codes 1..6 (the group, then the letter) of the label
+// whose first character is label ('_' space, '<' backspace, capitals); false when none has it.
+bool letter_moves(char label, int *group, int *letter);
+// The move from the second stage straight back where the first move started: it writes nothing.
+int way_back_move(int select_state);
+
+// ---- Trail and quickening (trail.cpp) -----------------------------------------------------
 void draw_trail(void);
 void draw_quickening(void);
 
-// Letter probabilities (a..z, end of word) and the six attraction forces.
+// ---- Prediction: letter probabilities, forces, predicted path (prediction.cpp) -----------
 void clear_letter_probs(void);
 void clear_neighbour_probabilities(void);
 void calculate_neighbour_probabilities(void);
 void add_probability_forces(void);
 void update_lmodel_onestep(void); // exact alternative: probabilities from the model node
 
-// Predicted path of the first sampled completion, and its word at the top.
 void draw_spline_future(int paths);
 // Direction codes (1..6) that write completion and a closing space; returns their number,
 // never more than the 100 that completion_edges holds.
 int compute_selection_edges(const char *completion, int *codes);
 void draw_most_probable_word(void);
 
-// Sound mode: configures the grain engine to sonify the interface with the click and silent
-// sources; a missing or too short "click.wav" or "silent.wav" is left out with a message on
-// stderr. pdf_update is the engine's distribution function: click_prob for the click source,
+// ---- Sound mode ---------------------------------------------------------------------------
+// Configures the grain engine to sonify the interface with the click and silent sources; a
+// missing or too short "click.wav" or "silent.wav" is left out with a message on stderr.
+// pdf_update is the engine's distribution function: click_prob for the click source,
 // 1 - click_prob for the silent one, stored in the source and returned.
 struct grain_source;
 void init_granular(void);

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "core/session.h"
 #include "granular/grain_engine.h"
+#include "granular/grain_mixer.h"
 #include "granular/sys_granular.h"
 #include "lmodel/learner.h"
 #include "motion/dynamics.h"
@@ -34,6 +35,7 @@ int main(int argc, char **argv) {
     hex_startup();
     if (options.sound && sys_sound_usable()) {
         init_granular();
+        sys_granular_connect(fill_buffer, set_buffer_length);
         // Until Escape: each 64-byte chunk of audio calls hex_update, which steps the interface
         // when a tick is pending. 1024 frames per stream buffer: 2048 bytes, 32 chunks.
         play_grain_audio(1024, sample_rate, n_bits, n_channels);

@@ -2,8 +2,8 @@
 
 #include "core/editor.h"
 #include "core/metrics.h"
-#include "core/runfiles.h"
-#include "core/state.h"
+#include "base/runfiles.h"
+#include "core/hex.h"
 #include "platform/sysutils.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "granular/grain_engine.h"
 
-#include "core/require.h"
+#include "base/require.h"
 #include "granular/random_integer.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "granular/grain_source.h"
 
-#include "core/require.h"
+#include "base/require.h"
 
 #include <cstdio>
 #include <cstdlib>

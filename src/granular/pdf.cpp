@@ -1,6 +1,6 @@
 #include "granular/pdf.h"
 
-#include "core/require.h"
+#include "base/require.h"
 #include "granular/random_integer.h"
 
 #include <cmath>

@@ -1,8 +1,5 @@
 #include "granular/sys_granular.h"
 
-#include "granular/grain_engine.h"
-#include "granular/grain_mixer.h"
-
 #include <allegro.h>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +10,15 @@
 // The engine fills the staging buffer in chunks of this many bytes, so the interface's time
 // function runs once per 32 frames of 16-bit mono (about 1.45 ms at 22050 frames per second).
 static const int stream_chunk_bytes = 64;
+
+static int (*engine_fill)(void *buffer, int length) = nullptr;
+static void (*engine_set_chunk_bytes)(int bytes) = nullptr;
+
+void sys_granular_connect(int (*fill)(void *buffer, int length),
+                          void (*set_chunk_bytes)(int bytes)) {
+    engine_fill = fill;
+    engine_set_chunk_bytes = set_chunk_bytes;
+}
 
 static void fill_with_silence(void *buffer, int size, int bits) {
     if (bits == 16) {
@@ -30,14 +36,14 @@ void play_grain_audio(int len, int freq, int bits, int channels) {
     // A stream that asks at the very first poll gets silence, not uninitialised memory.
     fill_with_silence(staging, size, bits);
     AUDIOSTREAM *stream = play_audio_stream(len, bits, channels - 1, freq, 255, 128);
-    set_buffer_length(stream_chunk_bytes);
+    engine_set_chunk_bytes(stream_chunk_bytes);
 
     bool filled = false;
     while (!key[KEY_ESC]) {
         void *p = get_audio_stream_buffer(stream);
         if (p == nullptr) {
             if (!filled) {
-                fill_buffer(staging, size);
+                engine_fill(staging, size);
                 filled = true;
             }
         } else {

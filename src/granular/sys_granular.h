@@ -5,10 +5,15 @@
 
 #include "granular/wave_names.h" // read_wave_names
 
+// The engine's two calls that the stream driver makes: fill a buffer, and set the chunk length
+// in bytes. The driver does not link the engine; the start-up hands them in before playing.
+void sys_granular_connect(int (*fill)(void *buffer, int length),
+                          void (*set_chunk_bytes)(int bytes));
+
 // Plays the engine's output until Escape is down, filling a staging buffer while the stream is
 // busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
-// channels must be the engine's own format, and the engine must be initialised. Switches the
-// engine to chunks of 64 bytes. The staging buffer starts as silence.
+// channels must be the engine's own format, and the engine must be initialised and connected.
+// Switches the engine to chunks of 64 bytes. The staging buffer starts as silence.
 void play_grain_audio(int len, int freq, int bits, int channels);
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its

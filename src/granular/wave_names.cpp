@@ -1,6 +1,6 @@
 #include "granular/wave_names.h"
 
-#include "core/require.h"
+#include "base/require.h"
 
 #include <cstdlib>
 #include <cstring>

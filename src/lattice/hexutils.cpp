@@ -1,6 +1,6 @@
 #include "lattice/hexutils.h"
 
-#include "core/state.h"
+#include "base/state.h"
 
 #include <algorithm>
 #include <cmath>

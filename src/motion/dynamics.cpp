@@ -1,6 +1,6 @@
 #include "motion/dynamics.h"
 
-#include "core/state.h"
+#include "base/state.h"
 #include "lattice/hexutils.h"
 #include "platform/sysutils.h"
 

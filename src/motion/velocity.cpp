@@ -1,6 +1,6 @@
 #include "motion/velocity.h"
 
-#include "core/require.h"
+#include "base/require.h"
 
 #include <cstdio>
 #include <cstdlib>

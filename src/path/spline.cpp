@@ -1,6 +1,6 @@
 #include "path/spline.h"
 
-#include "core/require.h"
+#include "base/require.h"
 
 #include "lattice/hexutils.h"
 

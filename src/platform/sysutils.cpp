@@ -1,7 +1,7 @@
 #include "platform/sysutils.h"
 
-#include "core/runfiles.h"
-#include "core/state.h"
+#include "base/runfiles.h"
+#include "base/state.h"
 
 #include <allegro.h>
 
@@ -137,6 +137,9 @@ void sys_rest(int ms) {
 void sys_update_timer(void) {
     install_int(sys_timer, tick_ms);
 }
+
+// The tick counter lives beside the callback that counts it.
+std::atomic<int> update_now{0};
 
 void sys_timer(void) {
     ++update_now;

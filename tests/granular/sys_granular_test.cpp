@@ -1,6 +1,7 @@
 // The sound mode's Allegro layer, with the library started headless: no display, and the null
 // digital driver, on which a stream asks for its first buffers and then never again.
 #include "granular/grain_engine.h"
+#include "granular/grain_mixer.h"
 #include "granular/sonification.h"
 #include "granular/sys_granular.h"
 
@@ -54,6 +55,7 @@ TEST(sys_granular, StreamLoopFillsAheadInChunksUntilEscape) {
     add_click_source(wave.data(), 5512, "click");
     add_silent_source(wave.data(), 5512, "silent");
 
+    sys_granular_connect(fill_buffer, set_buffer_length);
     key[KEY_ESC] = 1; // already down: the stream starts and stops, nothing is filled
     time_calls = 0;
     play_grain_audio(1024, 22050, 16, 1);

@@ -1,5 +1,6 @@
 // The platform layer drawn into memory bitmaps, with the library's null system driver: no window
 // and no display needed.
+#include "base/state.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -16,8 +17,6 @@
 
 #include <unistd.h>
 
-// The application module owns the tick counter; these tests link the platform layer alone.
-std::atomic<int> update_now{0};
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The platform layer with its real window. Runs under with_xvfb.sh, which gives it a display of
 // its own; the pointer and the keyboard are driven with xdotool.
+#include "base/state.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <thread>
 
-// The application module owns the tick counter; these tests link the platform layer alone.
-std::atomic<int> update_now{0};
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "fake_sys.h"
 
-#include "core/state.h"
+#include "base/state.h"
 #include "platform/sysutils.h"
 
 #include <cstring>
@@ -94,6 +94,8 @@ void *sys_sample_buffer(SAMPLE *sample) {
 void sys_play_sample(SAMPLE *, double, double) {}
 void sys_rest(int) {}
 void sys_update_timer(void) {}
+std::atomic<int> update_now{0};
+
 void sys_timer(void) {
     update_now.fetch_add(1);
 }

@@ -1,7 +1,7 @@
 #include "interface_state.h"
 
 #include "core/editor.h"
-#include "core/state.h"
+#include "core/hex.h"
 #include "fake_sys.h"
 #include "motion/dynamics.h"
 

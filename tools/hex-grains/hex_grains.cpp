@@ -1,7 +1,7 @@
 // hex-grains: renders the sound mode's grain stream for a fixed click probability into a WAV file,
 // so it can be heard and checked without a sound card or a display. The engine is configured as
 // the interface configures it, and filled in the sound stream's chunks of 64 bytes.
-#include "core/runfiles.h"
+#include "base/runfiles.h"
 #include "granular/grain_engine.h"
 #include "granular/grain_mixer.h"
 #include "granular/sonification.h"

@@ -1,6 +1,6 @@
 #include "headless_sys.h"
 
-#include "core/state.h"
+#include "base/state.h"
 #include "platform/sysutils.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@ static int pointer_x = 400, pointer_y = 300;
 
 // FNV-1a over the calls: cheap enough to keep on for every frame.
 static unsigned long long digest = 14695981039346656037ull;
+static bool digest_on = false;
 
 static void mix_bytes(const void *data, size_t length) {
     const unsigned char *bytes = static_cast<const unsigned char *>(data);
@@ -19,6 +20,8 @@ static void mix_bytes(const void *data, size_t length) {
 }
 
 static void mix_call(int kind, const int *values, int count, const char *text = nullptr) {
+    if (!digest_on)
+        return;
     mix_bytes(&kind, sizeof kind);
     mix_bytes(values, count * sizeof *values);
     if (text)
@@ -36,6 +39,7 @@ unsigned long long headless_drawing_digest(void) {
 
 void headless_reset_digest(void) {
     digest = 14695981039346656037ull;
+    digest_on = true;
 }
 
 void sys_init(int *w, int *h) {
@@ -67,7 +71,8 @@ void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
 void sys_polygon(int n, int *points, int r, int g, int b) {
     const int values[] = {n, r, g, b};
     mix_call(3, values, 4);
-    mix_bytes(points, 2 * n * sizeof *points);
+    if (digest_on)
+        mix_bytes(points, 2 * n * sizeof *points);
 }
 void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
     const int values[] = {x, y, r, g, b};
@@ -94,6 +99,8 @@ void sys_play_sample(SAMPLE *, double, double) {}
 
 void sys_rest(int) {}
 void sys_update_timer(void) {}
+std::atomic<int> update_now{0};
+
 void sys_timer(void) {
     update_now.fetch_add(1);
 }

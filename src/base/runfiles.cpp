@@ -1,4 +1,4 @@
-#include "core/runfiles.h"
+#include "base/runfiles.h"
 
 #include <filesystem>
 #include <system_error>
