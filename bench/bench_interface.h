@@ -5,35 +5,13 @@
 
 #include "core/editor.h"
 #include "core/hex.h"
-#include "lmodel/ptrie.h"
-#include "motion/ringbuffer.h"
-#include "motion/velocity.h"
-#include "path/spline.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 static const char *const bench_words[] = {"", "T", "THE"};
 
 inline void bench_interface(const char *word) {
     static bool ready = false;
     if (!ready) {
-        screen_w = 800;
-        screen_h = 600;
-        half_width = 400;
-        half_height = 300;
-        hex_radius = 160.0;
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
-        lmodel_root = ptrie_read(HEX_BUILD_DIR "/newmodel.mc");
-        if (!lmodel_root) {
-            std::fprintf(stderr, "no model in " HEX_BUILD_DIR "\n");
-            std::exit(1);
-        }
-        ptrie_normalize(lmodel_root);
-        letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
+        hex_init_state(800, 600, HEX_BUILD_DIR "/newmodel.mc");
         ready = true;
     }
     mx = -50;

@@ -19,7 +19,7 @@ static const std::vector<std::string> phrases = {"see you later", "the door is o
 static void BM_simulated_tick(benchmark::State &state) {
     static bool started = false;
     if (!started) {
-        hex_startup();
+        hex_init_state(800, 600, HEX_BUILD_DIR "/newmodel.mc");
         started = true;
     }
     std::srand(1);

@@ -318,3 +318,25 @@ TEST_F(Prediction, FrameOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The letter probabilities are taken over every sampled completion, however many are drawn.
+TEST_F(Prediction, LetterProbabilitiesSumToOneForAnySampleCount) {
+    lmodel_root = ptrie_read(HEX_BUILD_DIR "/newmodel.mc");
+    ASSERT_NE(lmodel_root, nullptr) << ptrie_read_error();
+    ptrie_normalize(lmodel_root);
+    fake_sys_recording = false;
+    for (int samples : {1, 200, 1000, 5000})
+        for (const char *word : {"", "T", "THE"}) {
+            completion_samples = samples;
+            edit_init();
+            edit_add_string(word);
+            draw_spline_future(1);
+            EXPECT_NEAR(std::accumulate(letter_probs, letter_probs + 27, 0.0), 1.0, 1e-9)
+                << samples << " samples after '" << word << "'";
+        }
+    completion_samples = 200;
+}
+
+} // namespace

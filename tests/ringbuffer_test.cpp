@@ -56,3 +56,18 @@ TEST(RingBuffer, KeepsSizePlusOneValuesAndWritesRestartReading) {
 }
 
 } // namespace
+
+TEST(RingBuffer, BlockReadMatchesSingleReadsAcrossTheWrap) {
+    ringbuffer *one = ringbuffer_create(5), *block = ringbuffer_create(5);
+    for (int i = 0; i < 8; i++) { // wraps the write position
+        ringbuffer_write_data(one, i);
+        ringbuffer_write_data(block, i);
+    }
+    double values[13];
+    ringbuffer_read_block(block, values, 13); // more than one lap
+    for (int i = 0; i < 13; i++)
+        EXPECT_EQ(values[i], ringbuffer_read_next(one)) << i;
+    EXPECT_EQ(block->read_pos, one->read_pos);
+    ringbuffer_destroy(one);
+    ringbuffer_destroy(block);
+}

@@ -150,7 +150,8 @@ class Session : public ::testing::Test {
         ASSERT_EQ(cur_hex_x, column);
         ASSERT_EQ(cur_hex_y, row);
         fake_now += ms;
-        session_after_update();
+        session_tick tick = hex_tick_record();
+        session_after_update(&tick);
     }
     // Writes text: letters, ' ' for a space and '<' for a backspace, two moves each.
     void write(const char *text) {
@@ -224,11 +225,9 @@ TEST_F(Session, LogHoldsOneRowPerUpdateAndOneRowPerFinishedPhrase) {
     write("HI "); // six moves, 500 ms apart: 2.5 s from the first crossing to the space
     write("OK<"); // the backspace leaves O
     write("K ");
-    fake_mouse_x = 123;
-    fake_mouse_y = 45;
-    click_prob = 0.25;
+    session_tick idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
     fake_now += 10.0;
-    session_after_update(); // an update without a crossing
+    session_after_update(&idle); // an update without a crossing
     session_close(nullptr);
 
     auto lines = read_lines(log);

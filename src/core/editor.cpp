@@ -65,3 +65,15 @@ const char *edit_get_word_buf(void) {
 const char *edit_get_sentence_buf(void) {
     return sentence_buf;
 }
+
+std::string edit_text(void) {
+    return std::string(sentence_buf) + word_buf;
+}
+
+std::string edit_written_text(void) {
+    std::string text = edit_text();
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}

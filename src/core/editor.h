@@ -3,6 +3,8 @@
 // and both buffers stay as they were.
 #pragma once
 
+#include <string>
+
 enum { EDIT_WORD_CAPACITY = 128, EDIT_SENTENCE_CAPACITY = 1024 };
 
 extern int word_ptr; // length of the current word
@@ -13,3 +15,8 @@ void edit_space(void);     // commits the word to the sentence
 void edit_backspace(void); // deletes a letter, or steps back into the previous word
 const char *edit_get_word_buf(void);
 const char *edit_get_sentence_buf(void);
+
+// The text as it stands on screen: the sentence, then the word.
+std::string edit_text(void);
+// The same without leading and trailing spaces: the text the program hands on when it ends.
+std::string edit_written_text(void);

@@ -6,6 +6,8 @@
 
 #include "base/state.h"
 
+#include "core/session.h"
+
 #include <string>
 
 struct ringbuffer;
@@ -21,6 +23,10 @@ extern int select_state;         // 0: no group chosen; 1..6: direction code of 
 extern int cur_hex_x, cur_hex_y; // current hexagon, lattice coordinates; (1, 0) at load
 extern int old_hex_x, old_hex_y; // current hexagon before its latest change
 extern int cur_pos_x, cur_pos_y; // projected screen position of the current hexagon's centre
+// What the latest grid pass did: whether the current hexagon changed, and the label of the
+// letter table acted on ("_" space, "<-" backspace, a letter; "" for none).
+extern int hexagon_crossed;
+extern const char *symbol_written;
 
 // ---- State written by the tick (hex_update) ----------------------------------------------
 extern double dmx, dmy;   // plane velocity of the last tick, pixels per tick (the dynamics)
@@ -68,9 +74,9 @@ void repaint_screen(void);
 void init_lmodel(void);
 void load_sounds(void);
 
-// The text written so far: the sentence and the word as they stand on screen, without leading
-// and trailing spaces. What the program prints when it ends.
-std::string hex_written_text(void);
+// The record of the update just made, as the session log and the copy task take it: the pointer
+// that the dynamics read, the plane, and what the latest grid pass decided.
+session_tick hex_tick_record(void);
 
 // ---- Grid pass and selection (grid.cpp) ---------------------------------------------------
 void draw_hex_grid(int r, int g, int b);

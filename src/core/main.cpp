@@ -1,5 +1,6 @@
 // The interactive program. On Linux the graphics library's wrapped entry point adds nothing, so
 // this is a plain main.
+#include "core/editor.h"
 #include "core/hex.h"
 #include "core/options.h"
 #include "core/session.h"
@@ -48,6 +49,6 @@ int main(int argc, char **argv) {
         learner_save(personal_model);
     session_close(stderr);
     // The text is not kept anywhere else: print it so that it is not lost.
-    std::printf("%s\n", hex_written_text().c_str());
+    std::printf("%s\n", edit_written_text().c_str());
     return 0;
 }

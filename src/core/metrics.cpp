@@ -35,12 +35,10 @@ int metrics_levenshtein(const char *a, const char *b) {
     return row[m];
 }
 
-// Words of five characters per minute; the first character of each phrase has no time of its
-// own, hence one character less per phrase.
-static double wpm_of(int characters, int phrases, double seconds) {
-    if (characters - phrases < 1 || seconds <= 0.0)
+double metrics_words_per_minute(int timed, double seconds) {
+    if (timed < 1 || seconds <= 0.0)
         return 0.0;
-    return (characters - phrases) / seconds * 60.0 / 5.0;
+    return timed / seconds * 60.0 / 5.0;
 }
 
 bool metrics_phrase_finished(const char *target, const char *written, const char *symbol) {
@@ -49,7 +47,8 @@ bool metrics_phrase_finished(const char *target, const char *written, const char
 }
 
 static void finish_rates(entry_metrics *m) {
-    m->wpm = wpm_of(m->characters, m->phrases, m->seconds);
+    m->wpm =
+        metrics_words_per_minute(m->characters - m->phrases, m->seconds); // one per phrase untimed
     m->error_rate = m->longer > 0 ? (double)m->distance / m->longer : 0.0;
     int entered = m->characters + m->phrases; // each phrase also took its finishing space
     m->crossings_per_character = entered > 0 ? (double)m->crossings / entered : 0.0;

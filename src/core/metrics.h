@@ -37,6 +37,10 @@ int metrics_levenshtein(const char *a, const char *b);
 // written: the text after the symbol; symbol: the label written ("_" is the space).
 bool metrics_phrase_finished(const char *target, const char *written, const char *symbol);
 
+// Words of five characters per minute: timed characters (|T| - 1 for one phrase: its first
+// character has no time span of its own) over seconds; 0 when timed < 1 or seconds <= 0.
+double metrics_words_per_minute(int timed, double seconds);
+
 entry_metrics metrics_measure(const phrase_entry *entry);
 // Totals over finished phrases: rates over the summed characters, distances, crossings and
 // seconds. Start from a zeroed record, add every phrase, then finish.

@@ -8,9 +8,10 @@
 
 static const double start_x = -50.0, start_y = -20.0;
 
-static double x = start_x, y = start_y; // exact plane offset, pixels
-static double dx = 0.0, dy = 0.0;       // velocity of the last step, pixels per step
-static double ddx = 0.0, ddy = 0.0;     // force accumulator, units of the scaled pointer offset
+static double x = start_x, y = start_y;  // exact plane offset, pixels
+static double dx = 0.0, dy = 0.0;        // velocity of the last step, pixels per step
+static double ddx = 0.0, ddy = 0.0;      // force accumulator, units of the scaled pointer offset
+static int pointer_x = 0, pointer_y = 0; // read by the latest step
 double d_zone = 3.0;
 double pointer_gain = 1.0;
 
@@ -23,8 +24,10 @@ static double dead_zone(double u) {
 void dynamics_update_mouse(int *plane_x, int *plane_y, double *vel_x, double *vel_y,
                            double *force_x, double *force_y, int cur_x, int cur_y) {
     // One unit of u is 10 pixels of pointer offset; a pointer to the right moves the plane left.
-    double ux = pointer_gain * dead_zone((half_width - sys_mouse_x()) / 10.0);
-    double uy = pointer_gain * dead_zone((half_height - sys_mouse_y()) / 10.0);
+    pointer_x = sys_mouse_x();
+    pointer_y = sys_mouse_y();
+    double ux = pointer_gain * dead_zone((half_width - pointer_x) / 10.0);
+    double uy = pointer_gain * dead_zone((half_height - pointer_y) / 10.0);
     ux += ddx;
     uy += ddy;
 
@@ -65,6 +68,11 @@ void dynamics_clear_forces(void) {
     ddy = 0.0;
 }
 
+void dynamics_last_pointer(int *px, int *py) {
+    *px = pointer_x;
+    *py = pointer_y;
+}
+
 void dynamics_get_state(double *px, double *py, double *pddx, double *pddy) {
     *px = x;
     *py = y;
@@ -77,4 +85,5 @@ void dynamics_reset(void) {
     y = start_y;
     dx = dy = 0.0;
     ddx = ddy = 0.0;
+    pointer_x = pointer_y = 0;
 }

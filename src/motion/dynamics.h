@@ -15,6 +15,9 @@ void dynamics_add_force(int column, int row, double point_x, double point_y, dou
                         double size);
 void dynamics_clear_forces(void);
 
+// The pointer position, window pixels, that the latest step read (0, 0 before the first).
+void dynamics_last_pointer(int *x, int *y);
+
 // The module's exact state, for tests and tools that replay the loop.
 void dynamics_get_state(double *x, double *y, double *ddx, double *ddy);
 void dynamics_reset(void); // back to the values at program start

@@ -31,6 +31,15 @@ double ringbuffer_read_next(ringbuffer *ring) {
     return ring->data[ring->read_pos];
 }
 
+void ringbuffer_read_block(ringbuffer *ring, double *values, int count) {
+    int position = ring->read_pos;
+    for (int i = 0; i < count; i++) {
+        position = next_position(ring, position);
+        values[i] = ring->data[position];
+    }
+    ring->read_pos = position;
+}
+
 void ringbuffer_destroy(ringbuffer *ring) {
     if (ring == NULL)
         return;

@@ -13,4 +13,7 @@ struct ringbuffer {
 ringbuffer *ringbuffer_create(int size);
 void ringbuffer_write_data(ringbuffer *ring, double value);
 double ringbuffer_read_next(ringbuffer *ring);
+// The values that count calls of ringbuffer_read_next would return, in order, leaving the read
+// position where they would; one pass, for readers of the whole ring every frame.
+void ringbuffer_read_block(ringbuffer *ring, double *values, int count);
 void ringbuffer_destroy(ringbuffer *ring); // the program's rings live for the whole run

@@ -144,7 +144,7 @@ template <class Record> Record in_fresh_process(void (*body)(Record *)) {
     pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
-        hex_startup();
+        hex_init_state(800, 600, HEX_BUILD_DIR "/newmodel.mc");
         Record record{};
         body(&record);
         ssize_t written = write(pipe_ends[1], &record, sizeof record);

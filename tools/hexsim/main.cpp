@@ -4,6 +4,7 @@
 #include "writer.h"
 
 #include "core/hex.h"
+#include "core/metrics.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -148,8 +149,8 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    hex_startup();
-    // The start-up seeds the model's sampling from the clock; a run must repeat.
+    hex_init_state(800, 600, nullptr);
+    // The model's sampling draws from the C library's generator; a run must repeat.
     std::srand(options.seed);
     probability_forces_on = options.pull ? 1 : 0;
     completion_samples = options.samples;
@@ -166,7 +167,7 @@ int main(int argc, char **argv) {
         phrase_result result = write_phrase(phrases[i], options.writer, &rng, headless_set_pointer);
         double seconds = seconds_of(result.ticks);
         print_row(std::to_string(i + 1).c_str(), seconds,
-                  words_per_minute(result.written.size(), seconds),
+                  metrics_words_per_minute((int)result.written.size() - 1, seconds),
                   (double)result.crossings / (double)phrases[i].size(), result.wrong_crossings,
                   result.exact ? "yes" : "no",
                   result.exact ? phrases[i] : phrases[i] + " -> \"" + result.written + "\"");
@@ -179,7 +180,7 @@ int main(int argc, char **argv) {
     }
     std::string exact_count = std::to_string(exact) + "/" + std::to_string(phrases.size());
     // The same formula over the whole run: the sum of |T| - 1 over the sum of the times.
-    double wpm = ticks > 0 ? (double)timed / seconds_of(ticks) * 60.0 / 5.0 : 0.0;
+    double wpm = metrics_words_per_minute((int)timed, seconds_of(ticks));
     print_row("all", seconds_of(ticks), wpm, (double)crossings / (double)characters, wrong,
               exact_count, "");
     return exact == (int)phrases.size() ? 0 : 1;

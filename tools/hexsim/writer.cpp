@@ -18,14 +18,7 @@ bool symbol_moves_for(char c, symbol_moves *moves) {
         label = (char)std::toupper((unsigned char)c);
     else
         return false;
-    for (int g = 0; g < 6; g++)
-        for (int d = 0; d < 6; d++)
-            if (letter_names[g][d][0] == label) {
-                moves->group = g + 1;
-                moves->letter = d + 1;
-                return true;
-            }
-    return false;
+    return letter_moves(label, &moves->group, &moves->letter);
 }
 
 bool normalize_phrase(const char *line, std::string *phrase, std::string *error) {
@@ -48,7 +41,7 @@ bool normalize_phrase(const char *line, std::string *phrase, std::string *error)
 }
 
 std::string written_text(void) {
-    std::string text = std::string(edit_get_sentence_buf()) + edit_get_word_buf();
+    std::string text = edit_text();
     size_t first = text.find_first_not_of(' ');
     text.erase(0, first == std::string::npos ? text.size() : first);
     for (char &c : text)
@@ -67,8 +60,8 @@ int next_move(const std::string &phrase, const std::string &written, int select_
         return wanted.group;
     if (select_state == wanted.group)
         return wanted.letter;
-    // A group we do not want: the move straight back is empty in every group.
-    return (select_state + 2) % 6 + 1;
+    // A group we do not want: the move straight back writes nothing.
+    return way_back_move(select_state);
 }
 
 void steer_pointer(int code, double gain, double track, int *x, int *y) {
@@ -139,10 +132,4 @@ phrase_result write_phrase(const std::string &phrase, const writer_settings &set
     result.written = written_text();
     result.exact = result.written == phrase;
     return result;
-}
-
-double words_per_minute(size_t length, double seconds) {
-    if (length < 2 || seconds <= 0)
-        return 0.0;
-    return (double)(length - 1) / seconds * 60.0 / 5.0;
 }

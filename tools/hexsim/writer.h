@@ -66,8 +66,4 @@ bool write_tick(const std::string &phrase, const writer_settings &settings, std:
 phrase_result write_phrase(const std::string &phrase, const writer_settings &settings,
                            std::mt19937 *rng, pointer_setter *set_pointer);
 
-// Words per minute of a text of length characters written in seconds: (length - 1) / seconds
-// * 60 / 5; 0 when there is nothing to time.
-double words_per_minute(size_t length, double seconds);
-
 constexpr int WRITER_TICK_MS = 10; // one update of the interface

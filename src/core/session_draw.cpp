@@ -1,0 +1,25 @@
+// The copy task on screen: the target phrase above the sentence, or the line that says all are
+// done.
+#include "core/session.h"
+
+#include "platform/sysutils.h"
+
+#include <cctype>
+#include <string>
+
+// Colour of the target phrase: apart from the yellow of the written text.
+static const int phrase_r = 120, phrase_g = 220, phrase_b = 255;
+static const char done_line[] = "done - Escape ends the session";
+
+void session_draw_phrase(void) {
+    if (!session_done() && !session_phrase())
+        return; // no phrases
+    const char *phrase = session_phrase();
+    // Capitals and a leading space, so that the letters stand over those of the sentence.
+    std::string text = " ";
+    for (const char *c = phrase ? phrase : ""; *c; c++)
+        text += (char)std::toupper((unsigned char)*c);
+    // The built-in font is 8 pixels high: anchored at y 12 the phrase's top edge is the window's
+    // and its last row lies just above the sentence's first.
+    sys_shadowtext_small(phrase ? text.c_str() : done_line, 10, 12, phrase_r, phrase_g, phrase_b);
+}
