@@ -81,7 +81,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--force=yes"}, "--force takes no value"},
         {{"--version=2"}, "--version takes no value"},
         {{"--sound", "stray"}, "unexpected argument 'stray'"},
-        // A failed parse must not leave getopt part-way into the next one's words.
+        // A failed parse must not leave getopt midway into the next one's words.
         {{"--log", "s.csv", "--speed"}, "--speed needs a value"},
     };
     for (auto &c : cases) {

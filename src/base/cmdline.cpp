@@ -9,7 +9,7 @@ void cmdline_start(void) {
     opterr = 0;
 }
 
-// The name part of a long option word: "--log=x" gives "--log".
+// The option name of a long option word: "--log=x" gives "--log".
 static std::string long_name(const char *word) {
     return std::string(word, std::strcspn(word, "="));
 }
