@@ -1,6 +1,6 @@
 // The model builder's command line: the input is split at NUL bytes into arguments. Whatever
-// they are, parsing ends in a run with inputs or a merge, the help, or a usage error that says
-// what is wrong.
+// they are, parsing ends in a run with inputs or a merge, the help, the version, or a usage
+// error that says what is wrong.
 #include "hexmodel_args.h"
 
 #include <cstdint>
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             abort();
         break;
     case HEXMODEL_HELP:
+    case HEXMODEL_VERSION:
         break;
     case HEXMODEL_USAGE:
         if (error.empty())

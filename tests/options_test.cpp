@@ -30,6 +30,38 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_TRUE(options.force);
 }
 
+TEST(Options, ValuesMayFollowAnEqualsSign) {
+    hex_options options;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"--speed=2", "--learn=me.mc", "--phrases=p.txt", "--log=a=b.csv"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.speed, 2.0);
+    EXPECT_EQ(options.learn_file, "me.mc");
+    EXPECT_EQ(options.phrases_file, "p.txt");
+    EXPECT_EQ(options.log_file, "a=b.csv"); // only the first '=' splits
+    EXPECT_FALSE(options.version);
+}
+
+TEST(Options, HelpAndVersionAreFlags) {
+    struct {
+        std::vector<const char *> words;
+        bool help, version;
+    } cases[] = {
+        {{"--version"}, false, true},
+        {{"--help"}, true, false},
+        {{"-h"}, true, false},
+        {{"--speed", "2", "--version"}, false, true},
+    };
+    for (auto &c : cases) {
+        hex_options options;
+        std::string error;
+        ASSERT_TRUE(parse(c.words, &options, &error)) << c.words[0] << ": " << error;
+        EXPECT_EQ(options.help, c.help) << c.words[0];
+        EXPECT_EQ(options.version, c.version) << c.words[0];
+    }
+}
+
 TEST(Options, BadCommandLinesAreRefusedWithAReason) {
     struct {
         std::vector<const char *> words;
@@ -42,6 +74,15 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--speed"}, "--speed needs a value"},
         {{"--log"}, "--log needs a value"},
         {{"--colour"}, "unknown option '--colour'"},
+        {{"--colour=red"}, "unknown option '--colour'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--speed="}, "--speed takes a number from 0.25 to 4, not ''"},
+        {{"--speed=0.2"}, "--speed takes a number from 0.25 to 4, not '0.2'"},
+        {{"--force=yes"}, "--force takes no value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--sound", "stray"}, "unexpected argument 'stray'"},
+        // A failed parse must not leave getopt midway into the next one's words.
+        {{"--log", "s.csv", "--speed"}, "--speed needs a value"},
     };
     for (auto &c : cases) {
         hex_options options;

@@ -1,5 +1,6 @@
 // The interactive program. On Linux the graphics library's wrapped entry point adds nothing, so
 // this is a plain main.
+#include "base/cmdline.h"
 #include "core/editor.h"
 #include "core/hex.h"
 #include "core/options.h"
@@ -21,6 +22,10 @@ int main(int argc, char **argv) {
     }
     if (options.help) {
         std::fputs(options_usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        print_version("hex");
         return 0;
     }
 

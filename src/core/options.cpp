@@ -1,7 +1,6 @@
 #include "core/options.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "base/cmdline.h"
 
 const char *options_usage(void) {
     return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
@@ -11,53 +10,71 @@ const char *options_usage(void) {
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
            "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
            "  --log FILE       write one CSV row per update to FILE\n"
-           "  --force          let --log replace an existing file\n";
+           "  --force          let --log replace an existing file\n"
+           "  -h, --help       show this help\n"
+           "      --version    show the version\n"
+           "A value follows its option as the next word or after '=': --speed=2.\n";
 }
 
-static bool parse_speed(const char *text, double *speed, std::string *error) {
-    char *end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= 0.25 && value <= 4.0)) {
-        *error = std::string("--speed takes a number from 0.25 to 4, not '") + text + "'";
-        return false;
-    }
-    *speed = value;
-    return true;
-}
+enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION };
+
+static const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"sound", no_argument, nullptr, OPT_SOUND},
+    {"speed", required_argument, nullptr, OPT_SPEED},
+    {"learn", required_argument, nullptr, OPT_LEARN},
+    {"phrases", required_argument, nullptr, OPT_PHRASES},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"force", no_argument, nullptr, OPT_FORCE},
+    {nullptr, 0, nullptr, 0},
+};
 
 bool parse_options(int argc, char **argv, hex_options *options, std::string *error) {
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        auto value = [&](const char *name) -> const char * {
-            if (i + 1 >= argc) {
-                *error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+    cmdline_start();
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1) {
+        switch (code) {
+        case 'h':
             options->help = true;
-        } else if (!std::strcmp(arg, "--sound")) {
+            break;
+        case OPT_VERSION:
+            options->version = true;
+            break;
+        case OPT_SOUND:
             options->sound = true;
-        } else if (!std::strcmp(arg, "--force")) {
+            break;
+        case OPT_FORCE:
             options->force = true;
-        } else if (!std::strcmp(arg, "--speed")) {
-            const char *text = value(arg);
-            if (!text || !parse_speed(text, &options->speed, error))
+            break;
+        case OPT_SPEED:
+            if (!cmdline_number(optarg, 0.25, 4.0, &options->speed)) {
+                *error = std::string("--speed takes a number from 0.25 to 4, not '") + optarg + "'";
                 return false;
-        } else if (!std::strcmp(arg, "--learn") || !std::strcmp(arg, "--phrases") ||
-                   !std::strcmp(arg, "--log")) {
-            const char *text = value(arg);
-            if (!text)
-                return false;
-            std::string &target = arg[2] == 'l' && arg[3] == 'e' ? options->learn_file
-                                  : arg[2] == 'p'                ? options->phrases_file
-                                                                 : options->log_file;
-            target = text;
-        } else {
-            *error = std::string("unknown option '") + arg + "'";
+            }
+            break;
+        case OPT_LEARN:
+            options->learn_file = optarg;
+            break;
+        case OPT_PHRASES:
+            options->phrases_file = optarg;
+            break;
+        case OPT_LOG:
+            options->log_file = optarg;
+            break;
+        default: {
+            cmdline_refusal refused = cmdline_refused(code, argv, long_options);
+            *error = refused.fault == CMDLINE_NEEDS_VALUE ? refused.option + " needs a value"
+                     : refused.fault == CMDLINE_TAKES_NO_VALUE
+                         ? refused.option + " takes no value"
+                         : "unknown option '" + refused.option + "'";
             return false;
         }
+        }
+    }
+    if (optind < argc) {
+        *error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
     }
     return true;
 }

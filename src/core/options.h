@@ -5,6 +5,7 @@
 
 struct hex_options {
     bool help = false;
+    bool version = false;
     bool sound = false;       // --sound: granular feedback, advanced from the audio loop
     double speed = 1.0;       // --speed F: gain of the pointer's rate control, 0.25..4
     std::string learn_file;   // --learn FILE: personal model, read and written back
@@ -13,6 +14,7 @@ struct hex_options {
     bool force = false;       // --force: the log may replace an existing file
 };
 
-// Fills options from argv. On a bad command line returns false with a one-line reason.
+// Fills options from argv, --option value or --option=value. On a bad command line returns false
+// with a one-line reason.
 bool parse_options(int argc, char **argv, hex_options *options, std::string *error);
 const char *options_usage(void);

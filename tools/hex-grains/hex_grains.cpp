@@ -1,13 +1,14 @@
 // hex-grains: renders the sound mode's grain stream for a fixed click probability into a WAV file,
 // so it can be heard and checked without a sound card or a display. The engine is configured as
 // the interface configures it, and filled in the sound stream's chunks of 64 bytes.
+#include "base/cmdline.h"
 #include "base/runfiles.h"
 #include "granular/grain_engine.h"
 #include "granular/grain_mixer.h"
 #include "granular/sonification.h"
 #include "wav_file.h"
 
-#include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,11 @@ static const char usage[] =
     "usage: hex-grains --click-prob P --seconds S -o OUT.wav [--seed N]\n"
     "  P  click probability, 0 to 1: the chance that a new grain is a click\n"
     "  S  seconds of audio to render, more than 0 and at most 3600\n"
-    "  N  seed of the random generator (default 1)\n";
+    "  N  seed of the random generator (default 1)\n"
+    "  -o, --output OUT.wav  the WAV file to write\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n"
+    "A value follows its option as the next word or after '=': --seconds=2.\n";
 
 static const int stream_chunk_bytes = 64;
 
@@ -35,50 +40,70 @@ struct options {
     unsigned seed = 1;
 };
 
-static bool parse_number(const char *text, double *value) {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtod(text, &end);
-    return errno == 0 && end != text && *end == '\0' && std::isfinite(*value);
-}
-
-static int usage_error(const char *message, const char *detail) {
-    std::fprintf(stderr, "hex-grains: %s%s\n%s", message, detail, usage);
+static int usage_error(const std::string &message, const char *detail) {
+    std::fprintf(stderr, "hex-grains: %s%s\n%s", message.c_str(), detail, usage);
     return 2;
 }
 
+enum { OPT_CLICK_PROB = 256, OPT_SECONDS, OPT_SEED, OPT_VERSION };
+
+static const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"click-prob", required_argument, nullptr, OPT_CLICK_PROB},
+    {"seconds", required_argument, nullptr, OPT_SECONDS},
+    {"output", required_argument, nullptr, 'o'},
+    {"seed", required_argument, nullptr, OPT_SEED},
+    {nullptr, 0, nullptr, 0},
+};
+
 // Returns 0 when the options are complete and sound, else the exit status after a message.
 static int parse_options(int argc, char **argv, options *opts) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
+    cmdline_start();
+    int code;
+    while ((code = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1) {
+        double number = 0.0;
+        switch (code) {
+        case 'h':
             std::fputs(usage, stdout);
             std::exit(0);
+        case OPT_VERSION:
+            print_version("hex-grains");
+            std::exit(0);
+        case 'o':
+            opts->output = optarg;
+            continue;
+        case OPT_CLICK_PROB:
+        case OPT_SECONDS:
+        case OPT_SEED:
+            break;
+        default: {
+            cmdline_refusal refused = cmdline_refused(code, argv, long_options);
+            if (refused.fault == CMDLINE_NEEDS_VALUE)
+                return usage_error("missing value after ", refused.option.c_str());
+            if (refused.fault == CMDLINE_TAKES_NO_VALUE)
+                return usage_error(refused.option, " takes no value");
+            return usage_error("unknown option ", refused.option.c_str());
         }
-        if (arg != "--click-prob" && arg != "--seconds" && arg != "-o" && arg != "--seed")
-            return usage_error("unknown option ", argv[i]);
-        if (i + 1 >= argc)
-            return usage_error("missing value after ", argv[i]);
-        const char *value = argv[++i];
-        double number = 0.0;
-        if (arg == "-o") {
-            opts->output = value;
-        } else if (!parse_number(value, &number)) {
-            return usage_error("not a number: ", value);
-        } else if (arg == "--click-prob") {
+        }
+        if (!cmdline_number(optarg, -DBL_MAX, DBL_MAX, &number))
+            return usage_error("not a number: ", optarg);
+        if (code == OPT_CLICK_PROB) {
             if (number < 0.0 || number > 1.0)
-                return usage_error("the click probability must lie in 0..1: ", value);
+                return usage_error("the click probability must lie in 0..1: ", optarg);
             opts->click_prob = number;
-        } else if (arg == "--seconds") {
+        } else if (code == OPT_SECONDS) {
             if (number <= 0.0 || number > 3600.0)
-                return usage_error("the duration must be more than 0 and at most 3600: ", value);
+                return usage_error("the duration must be more than 0 and at most 3600: ", optarg);
             opts->seconds = number;
         } else {
             if (number < 0.0 || number > 4294967295.0 || number != std::floor(number))
-                return usage_error("the seed must be a whole number: ", value);
+                return usage_error("the seed must be a whole number: ", optarg);
             opts->seed = static_cast<unsigned>(number);
         }
     }
+    if (optind < argc)
+        return usage_error("unexpected argument ", argv[optind]);
     if (opts->click_prob < 0.0)
         return usage_error("missing ", "--click-prob");
     if (opts->seconds < 0.0)

@@ -1,9 +1,10 @@
 #include "hexmodel_args.h"
 
+#include "base/cmdline.h"
 #include "lmodel/ptrie.h"
 
-#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@ const char hexmodel_usage[] =
     "      --prune-count N       prune the trie: cut slots counted fewer than N times\n"
     "      --prune-ratio R       prune the trie: cut slots below this share of their node\n"
     "      --merge A.mc B.mc     write the sum of two models' counts, word by word\n"
-    "  -h, --help                show this help\n";
+    "  -h, --help                show this help\n"
+    "      --version             show the version\n"
+    "A value follows its option as the next word or after '=': --skip=0.\n";
 
 namespace {
 
@@ -51,70 +54,97 @@ bool int_option(const char *name, const char *text, int *value, std::string *err
     return true;
 }
 
+enum {
+    OPT_SKIP = 256,
+    OPT_MIN_WORD_COUNT,
+    OPT_PRUNE_COUNT,
+    OPT_PRUNE_RATIO,
+    OPT_MERGE,
+    OPT_VERSION,
+};
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"output", required_argument, nullptr, 'o'},
+    {"frequencies", required_argument, nullptr, 'f'},
+    {"skip", required_argument, nullptr, OPT_SKIP},
+    {"min-word-count", required_argument, nullptr, OPT_MIN_WORD_COUNT},
+    {"prune-count", required_argument, nullptr, OPT_PRUNE_COUNT},
+    {"prune-ratio", required_argument, nullptr, OPT_PRUNE_RATIO},
+    {"merge", required_argument, nullptr, OPT_MERGE},
+    {nullptr, 0, nullptr, 0},
+};
+
 } // namespace
 
 hexmodel_parse_result hexmodel_parse_options(int argc, char **argv, hexmodel_options *opts,
                                              std::string *error) {
     *opts = hexmodel_options();
-    for (int at = 1; at < argc; ++at) {
-        std::string arg = argv[at];
-        const char *value = nullptr;
-        auto take = [&]() {
-            if (at + 1 >= argc) {
-                *error = "missing value for " + arg;
-                return false;
-            }
-            value = argv[++at];
-            return true;
-        };
-        if (arg == "-h" || arg == "--help") {
+    cmdline_start();
+    // The leading '-' hands over corpora in place (code 1): corpora and lists are read in the
+    // order given.
+    int code;
+    while ((code = getopt_long(argc, argv, "-:ho:f:", long_options, nullptr)) != -1) {
+        switch (code) {
+        case 1:
+            opts->inputs.push_back({optarg, false});
+            break;
+        case 'h':
             return HEXMODEL_HELP;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!take())
+        case OPT_VERSION:
+            return HEXMODEL_VERSION;
+        case 'o':
+            opts->output = optarg;
+            break;
+        case 'f':
+            opts->inputs.push_back({optarg, true});
+            break;
+        case OPT_SKIP:
+            if (!int_option("--skip", optarg, &opts->skip, error))
                 return HEXMODEL_USAGE;
-            opts->output = value;
-        } else if (arg == "-f" || arg == "--frequencies") {
-            if (!take())
+            break;
+        case OPT_MIN_WORD_COUNT:
+            if (!int_option("--min-word-count", optarg, &opts->min_word_count, error))
                 return HEXMODEL_USAGE;
-            opts->inputs.push_back({value, true});
-        } else if (arg == "--skip" || arg == "--min-word-count" || arg == "--prune-count") {
-            if (!take())
+            break;
+        case OPT_PRUNE_COUNT:
+            if (!int_option("--prune-count", optarg, &opts->prune_count, error))
                 return HEXMODEL_USAGE;
-            int *target = arg == "--skip"             ? &opts->skip
-                          : arg == "--min-word-count" ? &opts->min_word_count
-                                                      : &opts->prune_count;
-            if (!int_option(arg.c_str(), value, target, error))
-                return HEXMODEL_USAGE;
-            if (arg == "--prune-count")
-                opts->prune = true;
-        } else if (arg == "--prune-ratio") {
-            if (!take())
-                return HEXMODEL_USAGE;
-            char *end;
-            errno = 0;
-            opts->prune_ratio = strtod(value, &end);
-            if (end == value || *end || errno || !(opts->prune_ratio >= 0.0)) {
-                *error = std::string("expected a number of 0 or more for --prune-ratio: ") + value;
+            opts->prune = true;
+            break;
+        case OPT_PRUNE_RATIO:
+            if (!cmdline_number(optarg, 0.0, HUGE_VAL, &opts->prune_ratio)) {
+                *error = std::string("expected a number of 0 or more for --prune-ratio: ") + optarg;
                 return HEXMODEL_USAGE;
             }
             opts->prune = true;
-        } else if (arg == "--merge") {
-            if (at + 2 >= argc) {
+            break;
+        case OPT_MERGE:
+            // The second model is the next word, whatever it looks like.
+            if (optind >= argc) {
                 *error = "--merge needs two model files";
                 return HEXMODEL_USAGE;
             }
-            opts->merge = {argv[at + 1], argv[at + 2]};
-            at += 2;
-        } else if (arg == "--") {
-            for (++at; at < argc; ++at)
-                opts->inputs.push_back({argv[at], false});
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option " + arg;
+            opts->merge = {optarg, argv[optind++]};
+            break;
+        default: {
+            cmdline_refusal refused = cmdline_refused(code, argv, long_options);
+            if (refused.fault == CMDLINE_NEEDS_VALUE && refused.option == "--merge")
+                *error = "--merge needs two model files";
+            else if (refused.fault == CMDLINE_NEEDS_VALUE)
+                *error = "missing value for " + refused.option;
+            else if (refused.fault == CMDLINE_TAKES_NO_VALUE)
+                *error = refused.option + " takes no value";
+            else
+                *error = "unknown option " + refused.option;
             return HEXMODEL_USAGE;
-        } else {
-            opts->inputs.push_back({arg, false});
+        }
         }
     }
+    // After "--" every word is a corpus.
+    for (; optind < argc; ++optind)
+        opts->inputs.push_back({argv[optind], false});
     if (!opts->merge.empty() &&
         (!opts->inputs.empty() || opts->min_word_count > 0 || opts->prune)) {
         *error = "--merge takes no corpus, list, --min-word-count or pruning";

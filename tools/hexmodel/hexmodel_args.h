@@ -24,9 +24,10 @@ struct hexmodel_options {
 };
 
 enum hexmodel_parse_result {
-    HEXMODEL_RUN,   // *options holds what to do
-    HEXMODEL_HELP,  // -h or --help: show the usage and stop
-    HEXMODEL_USAGE, // *error says what is wrong with the command line
+    HEXMODEL_RUN,     // *options holds what to do
+    HEXMODEL_HELP,    // -h or --help: show the usage and stop
+    HEXMODEL_VERSION, // --version: show the version and stop
+    HEXMODEL_USAGE,   // *error says what is wrong with the command line
 };
 
 extern const char hexmodel_usage[];

@@ -1,5 +1,6 @@
 // hexmodel: builds a model file from plain-text corpora and word-frequency lists.
 #include "hexmodel_args.h"
+#include "base/cmdline.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"
 #include "merge.h"
@@ -40,8 +41,11 @@ hexmodel_options parse_options(int argc, char **argv) {
     case HEXMODEL_HELP:
         fputs(hexmodel_usage, stdout);
         exit(0);
+    case HEXMODEL_VERSION:
+        print_version("hexmodel");
+        exit(0);
     case HEXMODEL_USAGE:
-        fprintf(stderr, "hexmodel: %s\nTry 'hexmodel --help'.\n", error.c_str());
+        fprintf(stderr, "hexmodel: %s\n%s", error.c_str(), hexmodel_usage);
         exit(2);
     }
     return opts;

@@ -3,6 +3,7 @@
 #include "headless_sys.h"
 #include "writer.h"
 
+#include "base/cmdline.h"
 #include "core/hex.h"
 #include "core/metrics.h"
 
@@ -24,6 +25,9 @@ static const char usage[] =
     "  --gain K         pointer offset per pixel of the target's offset (1.5)\n"
     "  --track B        weight of the steering towards the line between the centres (1)\n"
     "  --max-seconds S  simulated time after which a phrase is given up (120)\n"
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
+    "A value follows its option as the next word or after '=': --seed=7.\n"
     "Exit status: 0 when every phrase was written exactly, 1 when one was not, 2 on bad input.\n";
 
 struct hexsim_options {
@@ -34,72 +38,92 @@ struct hexsim_options {
     writer_settings writer;
 };
 
-static bool parse_number(const char *text, double low, double high, double *value) {
-    char *end;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (errno || end == text || *end || !(v >= low && v <= high))
-        return false;
-    *value = v;
-    return true;
-}
+enum {
+    OPT_VERSION = 256,
+    OPT_NO_PULL,
+    OPT_SAMPLES,
+    OPT_SEED,
+    OPT_NOISE,
+    OPT_GAIN,
+    OPT_TRACK,
+    OPT_MAX_SECONDS,
+};
 
-static bool parse_options(int argc, char **argv, hexsim_options *options, std::string *error) {
-    for (int i = 1; i < argc; i++) {
-        std::string flag = argv[i];
-        if (flag == "--no-pull") {
-            options->pull = false;
-            continue;
-        }
-        if (flag.rfind("--", 0) != 0) {
-            if (!options->file.empty()) {
-                *error = "one phrase file only";
-                return false;
-            }
-            options->file = flag;
-            continue;
-        }
-        if (flag != "--samples" && flag != "--seed" && flag != "--noise" && flag != "--gain" &&
-            flag != "--track" && flag != "--max-seconds") {
-            *error = "unknown option " + flag;
-            return false;
-        }
-        if (i + 1 >= argc) {
-            *error = flag + " needs a value";
-            return false;
-        }
-        const char *text = argv[++i];
+static const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"no-pull", no_argument, nullptr, OPT_NO_PULL},
+    {"samples", required_argument, nullptr, OPT_SAMPLES},
+    {"seed", required_argument, nullptr, OPT_SEED},
+    {"noise", required_argument, nullptr, OPT_NOISE},
+    {"gain", required_argument, nullptr, OPT_GAIN},
+    {"track", required_argument, nullptr, OPT_TRACK},
+    {"max-seconds", required_argument, nullptr, OPT_MAX_SECONDS},
+    {nullptr, 0, nullptr, 0},
+};
+
+enum parse_result { RUN, HELP, VERSION, BAD };
+
+static parse_result parse_options(int argc, char **argv, hexsim_options *options,
+                                  std::string *error) {
+    cmdline_start();
+    int code, index = -1;
+    while ((code = getopt_long(argc, argv, ":h", long_options, &index)) != -1) {
         double value;
-        bool ok;
-        if (flag == "--samples") {
-            ok = parse_number(text, 1, 100000, &value) && value == (int)value;
-            options->samples = (int)value;
-        } else if (flag == "--seed") {
-            ok = parse_number(text, 0, 4294967295.0, &value) && value == (unsigned)value;
-            options->seed = (unsigned)value;
-        } else if (flag == "--noise") {
-            ok = parse_number(text, 0, 1000, &value);
-            options->writer.noise = value;
-        } else if (flag == "--gain") {
-            ok = parse_number(text, 0.01, 100, &value);
-            options->writer.gain = value;
-        } else if (flag == "--track") {
-            ok = parse_number(text, 0, 100, &value);
-            options->writer.track = value;
-        } else {
-            ok = parse_number(text, 0.01, 86400, &value);
-            options->writer.max_ticks = (int)(value * 1000 / WRITER_TICK_MS);
+        bool ok = true;
+        switch (code) {
+        case 'h':
+            return HELP;
+        case OPT_VERSION:
+            return VERSION;
+        case OPT_NO_PULL:
+            options->pull = false;
+            break;
+        case OPT_SAMPLES:
+            ok = cmdline_number(optarg, 1, 100000, &value) && value == (int)value;
+            options->samples = ok ? (int)value : options->samples;
+            break;
+        case OPT_SEED:
+            ok = cmdline_number(optarg, 0, 4294967295.0, &value) && value == (unsigned)value;
+            options->seed = ok ? (unsigned)value : options->seed;
+            break;
+        case OPT_NOISE:
+            ok = cmdline_number(optarg, 0, 1000, &options->writer.noise);
+            break;
+        case OPT_GAIN:
+            ok = cmdline_number(optarg, 0.01, 100, &options->writer.gain);
+            break;
+        case OPT_TRACK:
+            ok = cmdline_number(optarg, 0, 100, &options->writer.track);
+            break;
+        case OPT_MAX_SECONDS:
+            ok = cmdline_number(optarg, 0.01, 86400, &value);
+            if (ok)
+                options->writer.max_ticks = (int)(value * 1000 / WRITER_TICK_MS);
+            break;
+        default: {
+            cmdline_refusal refused = cmdline_refused(code, argv, long_options);
+            *error = refused.fault == CMDLINE_NEEDS_VALUE      ? refused.option + " needs a value"
+                     : refused.fault == CMDLINE_TAKES_NO_VALUE ? refused.option + " takes no value"
+                                                               : "unknown option " + refused.option;
+            return BAD;
+        }
         }
         if (!ok) {
-            *error = "bad value for " + flag + ": " + text;
-            return false;
+            *error = std::string("bad value for --") + long_options[index].name + ": " + optarg;
+            return BAD;
         }
     }
-    if (options->file.empty()) {
+    if (optind >= argc) {
         *error = "no phrase file";
-        return false;
+        return BAD;
     }
-    return true;
+    if (argc - optind > 1) {
+        *error = "one phrase file only";
+        return BAD;
+    }
+    options->file = argv[optind];
+    return RUN;
 }
 
 static bool read_phrases(const std::string &file, std::vector<std::string> *phrases,
@@ -138,13 +162,17 @@ static double seconds_of(int ticks) {
 int main(int argc, char **argv) {
     hexsim_options options;
     std::string error;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    parse_result parsed = parse_options(argc, argv, &options, &error);
+    if (parsed == HELP) {
         std::fputs(usage, stdout);
         return 0;
     }
+    if (parsed == VERSION) {
+        print_version("hexsim");
+        return 0;
+    }
     std::vector<std::string> phrases;
-    if (!parse_options(argc, argv, &options, &error) ||
-        !read_phrases(options.file, &phrases, &error)) {
+    if (parsed == BAD || !read_phrases(options.file, &phrases, &error)) {
         std::fprintf(stderr, "hexsim: %s\n%s", error.c_str(), usage);
         return 2;
     }
