@@ -70,8 +70,8 @@ constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
     return (alphabet_size + 1 + 3) / 4 * 4;
 }
 // Starts loading what a draw at node reads, the head of the node with its thresholds and
-// child pointers, so that the loads overlap with whatever comes before the draw. The extent is
-// that of a node of the model's alphabet, known without reading the node.
+// child pointers, so that the loads overlap with the random draw. The extent is that of a node
+// of the model's alphabet, known without reading the node.
 inline void ptrie_prefetch_draw(const ptrie_node *node) {
     constexpr size_t head = sizeof(ptrie_node) +
                             ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) +
