@@ -1,35 +1,15 @@
 #include "lmodel/hashtable.h"
 
-#include <cstdio>
+#include "base/require.h"
+
 #include <cstdlib>
 
 namespace {
 
-void *allocate_zeroed(size_t count, size_t size) {
-    void *block = calloc(count, size);
-    if (!block) {
-        fprintf(stderr, "Assertion failed: slots != NULL in hashtable\n");
-        abort();
-    }
-    return block;
-}
-
-int32_t home_slot(const hashtable *table, int32_t key) {
-    int32_t hash = key ^ (key >> 9) ^ (key >> 13) ^ (key >> 21);
-    // Keys are non-negative, so is the hash; unsigned arithmetic keeps any key inside the table.
-    // Tables grow from 256 by doubling: their sizes are powers of two, and a mask is quicker.
-    auto size = (uint32_t)table->size;
-    return (int32_t)((size & (size - 1)) == 0 ? (uint32_t)hash & (size - 1)
-                                              : (uint32_t)hash % size);
-}
-
+void *allocate_zeroed(size_t count, size_t size);
+int32_t home_slot(const hashtable *table, int32_t key);
 // The slot holding key, or the empty slot where it would go.
-hash_slot *probe(const hashtable *table, int32_t key) {
-    int32_t at = home_slot(table, key);
-    while (table->slots[at].value && table->slots[at].key != key)
-        at = at + 1 == table->size ? 0 : at + 1;
-    return &table->slots[at];
-}
+hash_slot *probe(const hashtable *table, int32_t key);
 
 } // namespace
 
@@ -72,3 +52,29 @@ void hashtable_destroy(hashtable *table) {
     free(table->slots);
     free(table);
 }
+
+namespace {
+
+void *allocate_zeroed(size_t count, size_t size) {
+    void *block = calloc(count, size);
+    require(block != NULL, "hashtable", "block!=NULL");
+    return block;
+}
+
+int32_t home_slot(const hashtable *table, int32_t key) {
+    int32_t hash = key ^ (key >> 9) ^ (key >> 13) ^ (key >> 21);
+    // Keys are non-negative, so is the hash; unsigned arithmetic keeps any key inside the table.
+    // Tables grow from 256 by doubling: their sizes are powers of two, and a mask is quicker.
+    auto size = (uint32_t)table->size;
+    return (int32_t)((size & (size - 1)) == 0 ? (uint32_t)hash & (size - 1)
+                                              : (uint32_t)hash % size);
+}
+
+hash_slot *probe(const hashtable *table, int32_t key) {
+    int32_t at = home_slot(table, key);
+    while (table->slots[at].value && table->slots[at].key != key)
+        at = at + 1 == table->size ? 0 : at + 1;
+    return &table->slots[at];
+}
+
+} // namespace

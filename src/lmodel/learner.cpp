@@ -20,6 +20,164 @@ struct word_state {
     bool known_before = false; // the model knew the word at its first standing commit
 };
 
+} // namespace
+
+struct learner {
+    std::string filename;
+    ptrie_node *model = nullptr;    // the default model with what was learned, normalised
+    ptrie_node *personal = nullptr; // the user's counts alone
+    bool writable = true; // false when the file was there but could not be read as a model
+    bool changed = false; // the personal counts differ from the file
+    std::unordered_map<std::string, word_state> session; // by the word in small letters
+};
+
+namespace {
+
+int counted(const word_state &state);
+bool learnable(const char *word, std::string *key);
+ptrie_node *end_node(ptrie_node *root, const std::string &word);
+bool knows(ptrie_node *model, const std::string &word);
+void normalise_node(ptrie_node *node);
+void normalise_path(ptrie_node *root, const std::string &word);
+bool in_use(const ptrie_node *node);
+void uncount(ptrie_node *root, const std::string &word, int count);
+int largest_word_id(const ptrie_node *node);
+void continue_word_ids(const ptrie_node *root);
+bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word);
+mode_t default_file_mode();
+void sync_directory_of(const char *filename);
+bool recount(learner *learning, const std::string &word, int change);
+
+} // namespace
+
+// ---- Session ----
+
+learner *learner_open(const char *filename, ptrie_node *model) {
+    auto *learning = new learner;
+    learning->filename = filename;
+    learning->model = model;
+    learning->personal = ptrie_create(PTRIE_ALPHABET);
+    continue_word_ids(model);
+    struct stat info;
+    if (stat(filename, &info) != 0 && errno == ENOENT)
+        return learning; // a first session: the file is made at exit
+    ptrie_node *file = ptrie_read(filename);
+    if (!file) {
+        std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n", filename,
+                     ptrie_read_error());
+        learning->writable = false;
+        return learning;
+    }
+    learner_add_words(model, file);
+    learner_add_words(learning->personal, file);
+    prune_sub_tree(file);
+    return learning;
+}
+
+void learner_commit(learner *learning, const char *word) {
+    std::string key;
+    if (!learnable(word, &key))
+        return;
+    word_state &state = learning->session[key];
+    if (state.standing == 0)
+        state.known_before = knows(learning->model, key);
+    int before = counted(state);
+    ++state.standing;
+    if (!recount(learning, key, counted(state) - before))
+        --state.standing;
+}
+
+void learner_withdraw(learner *learning, const char *word) {
+    std::string key;
+    if (!learnable(word, &key))
+        return;
+    auto found = learning->session.find(key);
+    if (found == learning->session.end())
+        return;
+    word_state &state = found->second;
+    int before = counted(state);
+    --state.standing;
+    recount(learning, key, counted(state) - before);
+    if (state.standing == 0)
+        learning->session.erase(found);
+}
+
+int learner_save(learner *learning) {
+    const char *filename = learning->filename.c_str();
+    if (!learning->writable) {
+        if (learning->changed)
+            std::fprintf(stderr,
+                         "hex: the words learned in this session were not kept: the personal "
+                         "model %s could not be read at start and is left as it is\n",
+                         filename);
+        return 1;
+    }
+    if (!learning->changed)
+        return 1;
+    if (!learner_write_model(learning->personal, filename)) {
+        std::fprintf(stderr,
+                     "hex: could not write the personal model %s: %s; it is left as it was\n",
+                     filename, std::strerror(errno));
+        return 0;
+    }
+    learning->changed = false;
+    return 1;
+}
+
+void learner_close(learner *learning) {
+    prune_sub_tree(learning->personal);
+    delete learning;
+}
+
+const ptrie_node *learner_counts(const learner *learning) {
+    return learning->personal;
+}
+
+// ---- Model files ----
+
+int learner_add_words(ptrie_node *into, const ptrie_node *from) {
+    continue_word_ids(into);
+    std::string word;
+    return add_words_below(into, from, &word) ? 1 : 0;
+}
+
+int learner_write_model(ptrie_node *root, const char *filename) {
+    std::string temporary = std::string(filename) + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return 0;
+    struct stat old;
+    fchmod(fd, stat(filename, &old) == 0 ? old.st_mode & 07777 : default_file_mode());
+    FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        int error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        errno = error;
+        return 0;
+    }
+    ptrie_write_recurse(root, file);
+    bool written = fflush(file) == 0 && !ferror(file) && fsync(fd) == 0;
+    int error = errno;
+    if (fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temporary.c_str(), filename) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        errno = error != 0 ? error : EIO;
+        return 0;
+    }
+    sync_directory_of(filename);
+    return 1;
+}
+
+namespace {
+
 // What a word adds to the counts while it stands this many times.
 int counted(const word_state &state) {
     return state.known_before || state.standing >= 2 ? state.standing : 0;
@@ -149,19 +307,6 @@ void sync_directory_of(const char *filename) {
     }
 }
 
-} // namespace
-
-struct learner {
-    std::string filename;
-    ptrie_node *model = nullptr;    // the default model with what was learned, normalised
-    ptrie_node *personal = nullptr; // the user's counts alone
-    bool writable = true; // false when the file was there but could not be read as a model
-    bool changed = false; // the personal counts differ from the file
-    std::unordered_map<std::string, word_state> session; // by the word in small letters
-};
-
-namespace {
-
 // Moves count occurrences of word (small letters) into or out of both tries; false when a
 // count would pass the 32-bit limit, and then nothing changed.
 bool recount(learner *learning, const std::string &word, int change) {
@@ -181,129 +326,3 @@ bool recount(learner *learning, const std::string &word, int change) {
 }
 
 } // namespace
-
-// ---- Session ----
-
-learner *learner_open(const char *filename, ptrie_node *model) {
-    auto *learning = new learner;
-    learning->filename = filename;
-    learning->model = model;
-    learning->personal = ptrie_create(PTRIE_ALPHABET);
-    continue_word_ids(model);
-    struct stat info;
-    if (stat(filename, &info) != 0 && errno == ENOENT)
-        return learning; // a first session: the file is made at exit
-    ptrie_node *file = ptrie_read(filename);
-    if (!file) {
-        std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n", filename,
-                     ptrie_read_error());
-        learning->writable = false;
-        return learning;
-    }
-    learner_add_words(model, file);
-    learner_add_words(learning->personal, file);
-    prune_sub_tree(file);
-    return learning;
-}
-
-void learner_commit(learner *learning, const char *word) {
-    std::string key;
-    if (!learnable(word, &key))
-        return;
-    word_state &state = learning->session[key];
-    if (state.standing == 0)
-        state.known_before = knows(learning->model, key);
-    int before = counted(state);
-    ++state.standing;
-    if (!recount(learning, key, counted(state) - before))
-        --state.standing;
-}
-
-void learner_withdraw(learner *learning, const char *word) {
-    std::string key;
-    if (!learnable(word, &key))
-        return;
-    auto found = learning->session.find(key);
-    if (found == learning->session.end())
-        return;
-    word_state &state = found->second;
-    int before = counted(state);
-    --state.standing;
-    recount(learning, key, counted(state) - before);
-    if (state.standing == 0)
-        learning->session.erase(found);
-}
-
-int learner_save(learner *learning) {
-    const char *filename = learning->filename.c_str();
-    if (!learning->writable) {
-        if (learning->changed)
-            std::fprintf(stderr,
-                         "hex: the words learned in this session were not kept: the personal "
-                         "model %s could not be read at start and is left as it is\n",
-                         filename);
-        return 1;
-    }
-    if (!learning->changed)
-        return 1;
-    if (!learner_write_model(learning->personal, filename)) {
-        std::fprintf(stderr,
-                     "hex: could not write the personal model %s: %s; it is left as it was\n",
-                     filename, std::strerror(errno));
-        return 0;
-    }
-    learning->changed = false;
-    return 1;
-}
-
-void learner_close(learner *learning) {
-    prune_sub_tree(learning->personal);
-    delete learning;
-}
-
-const ptrie_node *learner_counts(const learner *learning) {
-    return learning->personal;
-}
-
-// ---- Model files ----
-
-int learner_add_words(ptrie_node *into, const ptrie_node *from) {
-    continue_word_ids(into);
-    std::string word;
-    return add_words_below(into, from, &word) ? 1 : 0;
-}
-
-int learner_write_model(ptrie_node *root, const char *filename) {
-    std::string temporary = std::string(filename) + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return 0;
-    struct stat old;
-    fchmod(fd, stat(filename, &old) == 0 ? old.st_mode & 07777 : default_file_mode());
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        errno = error;
-        return 0;
-    }
-    ptrie_write_recurse(root, file);
-    bool written = fflush(file) == 0 && !ferror(file) && fsync(fd) == 0;
-    int error = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && rename(temporary.c_str(), filename) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        errno = error != 0 ? error : EIO;
-        return 0;
-    }
-    sync_directory_of(filename);
-    return 1;
-}

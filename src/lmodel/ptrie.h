@@ -6,6 +6,7 @@
 // entry per slot (0 for none, else the child's size entry and block). N nodes: 221 * N + 4 bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -68,14 +69,31 @@ inline uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
 constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
     return (alphabet_size + 1 + 3) / 4 * 4;
 }
+// Starts loading what a draw at node reads, the head of the node with its thresholds and
+// child pointers, so that the loads overlap with the random draw. The extent is that of a node
+// of the model's alphabet, known without reading the node.
+inline void ptrie_prefetch_draw(const ptrie_node *node) {
+    constexpr size_t head = sizeof(ptrie_node) +
+                            ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) +
+                            (PTRIE_ALPHABET + 1) * sizeof(ptrie_node *);
+    const char *start = reinterpret_cast<const char *>(node);
+    for (size_t line = 0; line < head; line += 64)
+        __builtin_prefetch(start + line);
+}
 
 // ---- Letter coding ----
 
-int ptrie_code(char c); // 0..25 for A..Z and a..z, something outside 0..25 otherwise
+// Inline: the corpus reader asks of every byte.
+inline int ptrie_code(char c) { // 0..25 for A..Z and a..z, something outside 0..25 otherwise
+    return ((signed char)c | 0x20) - 'a';
+}
 inline char ptrie_uncode(int i) {
     return (char)('a' + i);
 }
-int ptrie_isletter(char c);
+inline int ptrie_isletter(char c) {
+    int code = ptrie_code(c);
+    return code >= 0 && code < 26;
+}
 
 // ---- Model construction ----
 

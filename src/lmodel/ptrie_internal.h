@@ -1,0 +1,374 @@
+// The machinery behind ptrie.cpp, which alone includes it: the layout of a node's block, the
+// node pool, the model file's reader and writer.
+#pragma once
+
+#include "base/require.h"
+#include "lmodel/ptrie.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer every node is a heap block of its own instead of a pool slot, so that
+// a read past a node or after its release is caught and a lost subtree shows up as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PTRIE_NODES_ON_THE_HEAP 1
+#endif
+#endif
+#ifndef PTRIE_NODES_ON_THE_HEAP
+#define PTRIE_NODES_ON_THE_HEAP 0
+#endif
+
+namespace {
+
+struct file_closer {
+    void operator()(FILE *file) const { fclose(file); }
+};
+
+// letter byte + counts + word_id of a 26-letter node
+constexpr long block_bytes = 1 + (PTRIE_ALPHABET + 1) * 4 + 4;
+// what a well-formed node needs after its size entry: its block and one entry per slot
+constexpr long least_node_bytes = block_bytes + (PTRIE_ALPHABET + 1) * 4;
+
+// Where the parts of a node lie in its block: the record, the draw thresholds, children,
+// probs, counts, each part aligned for what it holds. A sampling step reads the thresholds and
+// then one child pointer, so they come first, in the fewest cache lines.
+struct node_layout {
+    size_t children, probs, counts, bytes;
+};
+
+constexpr node_layout layout_for(int alphabet_size) {
+    size_t slots = (size_t)alphabet_size + 1;
+    size_t children =
+        sizeof(ptrie_node) + (size_t)ptrie_draw_threshold_slots(alphabet_size) * sizeof(uint16_t);
+    size_t probs = children + slots * sizeof(ptrie_node *);
+    size_t counts = probs + slots * sizeof(double);
+    return {children, probs, counts, counts + slots * sizeof(int32_t)};
+}
+static_assert(sizeof(ptrie_node) % alignof(double) == 0 &&
+              layout_for(PTRIE_ALPHABET).children % alignof(double) == 0);
+
+constexpr size_t node_bytes(int alphabet_size) {
+    return layout_for(alphabet_size).bytes;
+}
+
+// Pool nodes take whole cache lines.
+constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
+
+// Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
+// of thousands of nodes costs a few page faults and no heap call per node. A released node is
+// kept for the next one; the chunks live until the process ends.
+class node_pool {
+  public:
+    void *take() {
+#if PTRIE_NODES_ON_THE_HEAP
+        return calloc(1, bytes);
+#endif
+        if (released) {
+            void *node = released;
+            released = released->next;
+            memset(node, 0, bytes);
+            return node;
+        }
+        if ((size_t)(chunk_end - chunk_at) < bytes)
+            new_chunk();
+        void *node = chunk_at;
+        chunk_at += bytes;
+        return node;
+    }
+    void give(void *node) {
+#if PTRIE_NODES_ON_THE_HEAP
+        free(node);
+        return;
+#endif
+        auto *entry = static_cast<released_node *>(node);
+        entry->next = released;
+        released = entry;
+    }
+
+  private:
+    struct released_node {
+        released_node *next;
+    };
+    static constexpr size_t chunk_bytes = 32 << 20;
+    static constexpr size_t bytes = pool_node_bytes;
+    unsigned char *chunk_at = nullptr, *chunk_end = nullptr;
+    released_node *released = nullptr;
+
+    void new_chunk() {
+#if defined(__linux__)
+        void *chunk =
+            mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        require(chunk != MAP_FAILED, "ptrie", "chunk!=MAP_FAILED");
+        madvise(chunk, chunk_bytes, MADV_HUGEPAGE);
+#else
+        void *chunk = calloc(1, chunk_bytes);
+        require(chunk != NULL, "ptrie", "chunk!=NULL");
+#endif
+        chunk_at = static_cast<unsigned char *>(chunk);
+        chunk_end = chunk_at + chunk_bytes;
+    }
+};
+
+constexpr bool pooled_nodes = !PTRIE_NODES_ON_THE_HEAP;
+
+bool from_pool(int alphabet_size) {
+    return pooled_nodes && alphabet_size == PTRIE_ALPHABET;
+}
+
+node_pool &pool() {
+    static node_pool nodes;
+    return nodes;
+}
+
+void release_node(ptrie_node *node) {
+    if (from_pool(node->alphabet_size))
+        pool().give(node);
+    else
+        free(node);
+}
+
+// The number of draws k in 0..32767 with k / 32767.0 < sum, given that many for a smaller sum.
+int draws_below(double sum, int at_least) {
+    int k = std::max(at_least, (int)std::min(32768.0, sum * 32767.0));
+    while (k > at_least && (k - 1) / 32767.0 >= sum)
+        --k;
+    while (k < 32768 && k / 32767.0 < sum)
+        ++k;
+    return k;
+}
+
+char read_error[200] = "";
+
+void set_read_error(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(read_error, sizeof read_error, format, args);
+    va_end(args);
+}
+
+// Releases a subtree that never became part of a model (a damaged file); not a pruning.
+void release_subtree(ptrie_node *node) {
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        if (node->children[slot])
+            release_subtree(node->children[slot]);
+    release_node(node);
+}
+
+int32_t get_int32(const unsigned char *at) {
+    return (int32_t)((uint32_t)at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 |
+                     (uint32_t)at[3] << 24);
+}
+
+void put_int32(unsigned char *at, int32_t value) {
+    uint32_t bits = (uint32_t)value;
+    at[0] = (unsigned char)bits;
+    at[1] = (unsigned char)(bits >> 8);
+    at[2] = (unsigned char)(bits >> 16);
+    at[3] = (unsigned char)(bits >> 24);
+}
+
+// The model file from its current position, read in large blocks.
+class model_source {
+  public:
+    explicit model_source(FILE *file)
+        : file(file), buffer(new unsigned char[capacity]), at(buffer.get()), end(buffer.get()) {
+        long position = ftell(file);
+        buffer_offset = position > 0 ? position : 0;
+    }
+
+    const unsigned char *at_data() const { return at; }
+    void skip(size_t bytes) { at += bytes; }
+    long offset() const { return buffer_offset + (long)(at - buffer.get()); }
+    size_t unused() const { return (size_t)(end - at); }
+
+    // True when the next bytes bytes are in the buffer; otherwise the read error says why.
+    bool have(size_t bytes) {
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        refill();
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        if (failed)
+            set_read_error("cannot be read: %s", strerror(error_number));
+        else
+            set_read_error("the file ends early, at byte %ld",
+                           buffer_offset + (long)(end - buffer.get()));
+        return false;
+    }
+
+  private:
+    static constexpr size_t capacity = 1 << 20;
+    FILE *file;
+    std::unique_ptr<unsigned char[]> buffer;
+    unsigned char *at, *end;
+    long buffer_offset; // file offset of buffer[0], for the messages
+    bool at_eof = false, failed = false;
+    int error_number = 0;
+
+    void refill() {
+        size_t left = (size_t)(end - at);
+        memmove(buffer.get(), at, left);
+        buffer_offset += (long)(at - buffer.get());
+        at = buffer.get();
+        end = at + left;
+        while (!at_eof && end < buffer.get() + capacity) {
+            size_t got = fread(end, 1, (size_t)(buffer.get() + capacity - end), file);
+            end += got;
+            if (got == 0) {
+                at_eof = true;
+                failed = ferror(file) != 0;
+                error_number = errno;
+            }
+        }
+    }
+};
+
+// Every read is checked against what the file holds, and a node is allocated only once its
+// block and child entries are in the buffer, so a damaged file never makes the reader allocate
+// more than its size justifies; the depth is bounded by PTRIE_MAX_DEPTH.
+class model_parser {
+  public:
+    explicit model_parser(model_source &source) : source(source) {}
+
+    bool take_int32(int32_t *value) {
+        if (!source.have(4))
+            return false;
+        *value = get_int32(source.at_data());
+        source.skip(4);
+        return true;
+    }
+
+    // The node whose size entry was just taken, with its subtree; null on damage.
+    ptrie_node *node(int32_t alphabet_size, int depth) {
+        long node_offset = source.offset() - 4;
+        if (alphabet_size != PTRIE_ALPHABET) {
+            set_read_error("a size entry is %d, not %d (byte %ld)", (int)alphabet_size,
+                           PTRIE_ALPHABET, node_offset);
+            return nullptr;
+        }
+        if (!source.have(least_node_bytes))
+            return nullptr;
+        const unsigned char *at = source.at_data();
+        ptrie_node *node = ptrie_create(alphabet_size);
+        node->letter = (char)*at++;
+        bool negative = false;
+        int32_t any = 0;
+        for (int slot = 0; slot <= alphabet_size; ++slot, at += 4) {
+            node->counts[slot] = get_int32(at);
+            negative |= node->counts[slot] < 0;
+            any |= node->counts[slot];
+        }
+        node->word_id = get_int32(at);
+        source.skip(block_bytes);
+        const char *damage = negative            ? "a count is negative"
+                             : node->word_id < 0 ? "a word id is negative"
+                             : depth > 0 && !any ? "a node below the root has no counts"
+                                                 : nullptr;
+        if (damage) {
+            set_read_error("%s in the node at byte %ld", damage, node_offset);
+            release_node(node);
+            return nullptr;
+        }
+        for (int slot = 0; slot <= alphabet_size; ++slot) {
+            int32_t child_size;
+            if (!take_int32(&child_size)) {
+                release_subtree(node);
+                return nullptr;
+            }
+            if (child_size == 0)
+                continue;
+            if (slot == alphabet_size) {
+                set_read_error("the end-of-word slot has a child in the node at byte %ld",
+                               node_offset);
+                release_subtree(node);
+                return nullptr;
+            }
+            if (depth == PTRIE_MAX_DEPTH) {
+                set_read_error("the nodes nest deeper than %d levels (byte %ld)", PTRIE_MAX_DEPTH,
+                               source.offset() - 4);
+                release_subtree(node);
+                return nullptr;
+            }
+            node->children[slot] = this->node(child_size, depth + 1);
+            if (!node->children[slot]) {
+                release_subtree(node);
+                return nullptr;
+            }
+        }
+        for (int slot = 0; slot < alphabet_size; ++slot) {
+            if (node->counts[slot] > 0 && !node->children[slot]) {
+                set_read_error("letter %c has a count but no child in the node at byte %ld",
+                               ptrie_uncode(slot), node_offset);
+                release_subtree(node);
+                return nullptr;
+            }
+        }
+        return node;
+    }
+
+  private:
+    model_source &source;
+};
+
+// Buffers the encoded tree and hands it to the file in large blocks.
+struct model_writer {
+    FILE *file;
+    unsigned char buffer[1 << 16];
+    size_t used = 0;
+    bool failed = false;
+
+    explicit model_writer(FILE *file) : file(file) {}
+
+    void flush() {
+        if (used && fwrite(buffer, 1, used, file) != used)
+            failed = true;
+        used = 0;
+    }
+    unsigned char *room(size_t bytes) {
+        if (sizeof buffer - used < bytes)
+            flush();
+        unsigned char *at = buffer + used;
+        used += bytes;
+        return at;
+    }
+    void int32(int32_t value) { put_int32(room(4), value); }
+
+    // The node's block and child entries; its size entry is written by the caller.
+    void node(const ptrie_node *node) {
+        int slots = node->alphabet_size + 1;
+        unsigned char *at = room(1 + (size_t)slots * 4 + 4);
+        *at++ = (unsigned char)node->letter;
+        for (int slot = 0; slot < slots; ++slot, at += 4)
+            put_int32(at, node->counts[slot]);
+        put_int32(at, node->word_id);
+        ++reachable;
+        for (int slot = 0; slot < slots; ++slot) {
+            const ptrie_node *child = node->children[slot];
+            if (!child) {
+                int32(0);
+                continue;
+            }
+            int32(child->alphabet_size);
+            this->node(child);
+        }
+    }
+};
+
+// Adds count to *counter unless that would pass the 32-bit limit.
+bool can_add(const int32_t *counter, int count) {
+    return *counter <= INT32_MAX - count;
+}
+
+} // namespace
