@@ -9,6 +9,7 @@ static int pointer_x = 400, pointer_y = 300;
 
 // FNV-1a over the calls: cheap enough to keep on for every frame.
 static unsigned long long digest = 14695981039346656037ull;
+// Checked first in every drawing call: with the digest off a call costs a test and a return.
 static bool digest_on = false;
 
 static void mix_bytes(const void *data, size_t length) {
@@ -20,8 +21,6 @@ static void mix_bytes(const void *data, size_t length) {
 }
 
 static void mix_call(int kind, const int *values, int count, const char *text = nullptr) {
-    if (!digest_on)
-        return;
     mix_bytes(&kind, sizeof kind);
     mix_bytes(values, count * sizeof *values);
     if (text)
@@ -57,32 +56,45 @@ int sys_mouse_y(void) {
 }
 
 void sys_clear_to_color(int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {r, g, b};
     mix_call(0, values, 3);
 }
 void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {x, y, radius, r, g, b};
     mix_call(1, values, 6);
 }
 void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {x1, y1, x2, y2, r, g, b};
     mix_call(2, values, 7);
 }
 void sys_polygon(int n, int *points, int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {n, r, g, b};
     mix_call(3, values, 4);
-    if (digest_on)
-        mix_bytes(points, 2 * n * sizeof *points);
+    mix_bytes(points, 2 * n * sizeof *points);
 }
 void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {x, y, r, g, b};
     mix_call(4, values, 5, text);
 }
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
+    if (!digest_on)
+        return;
     const int values[] = {x, y, r, g, b};
     mix_call(5, values, 5, text);
 }
 void sys_swap_buffers(void) {
+    if (!digest_on)
+        return;
     mix_call(6, nullptr, 0);
 }
 
