@@ -30,8 +30,9 @@ TEST(RegularFile, AcceptsFilesAndLinksToThemAndNamesEverythingElse) {
         std::string error;
         EXPECT_EQ(regular_file_check(c.path.c_str(), &error), c.regular) << c.path;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        if (!c.regular)
+        if (!c.regular) {
             EXPECT_EQ(error.rfind(c.path, 0), 0u) << error;
+        }
     }
     std::system(("rm -rf " + dir).c_str());
 }
