@@ -1,6 +1,10 @@
 #include "lmodel/ptrie.h"
 #include "lmodel/ptrie_internal.h"
 
+#include "base/regular_file.h"
+
+#include <string>
+
 int uniq_id = 1;
 int created = 0;
 int destroyed = 0;
@@ -23,7 +27,24 @@ ptrie_node *ptrie_create(int alphabet_size) {
     return node;
 }
 
+// False, with the read error, unless filename names a regular file: a FIFO would block the
+// open and a device could feed bytes for ever. A missing file is left to the open.
+static bool check_regular_file(const char *filename) {
+    std::string why;
+    if (regular_file_check(filename, &why))
+        return true;
+    // The check names the path, which the reader's callers show already.
+    std::string path = filename;
+    if (why.compare(0, path.size() + 1, path + " ") == 0) {
+        set_read_error("%s, not a regular file", why.c_str() + path.size() + 1);
+        return false;
+    }
+    return true;
+}
+
 ptrie_node *ptrie_read(const char *filename) {
+    if (!check_regular_file(filename))
+        return nullptr;
     std::unique_ptr<FILE, file_closer> file(fopen(filename, "rb"));
     if (!file) {
         set_read_error("cannot be opened: %s", strerror(errno));
@@ -37,6 +58,10 @@ ptrie_node *ptrie_read(const char *filename) {
     ptrie_node *root = parser.node(alphabet_size, 0);
     if (!root)
         return nullptr;
+    if (!parser.word_ids_unique()) {
+        release_subtree(root);
+        return nullptr;
+    }
     long trailing_from = source.offset();
     if (source.have(1)) {
         set_read_error("bytes follow the root's block, from byte %ld", trailing_from);
@@ -51,6 +76,10 @@ ptrie_node *ptrie_recursive_read(FILE *file, int alphabet_size) {
     model_source source(file);
     model_parser parser(source);
     ptrie_node *node = parser.node(alphabet_size, 0);
+    if (node && !parser.word_ids_unique()) {
+        release_subtree(node);
+        node = nullptr;
+    }
     if (node) {
         read_error[0] = '\0';
         if (source.unused())

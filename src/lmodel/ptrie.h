@@ -34,12 +34,13 @@ extern int reachable; // nodes written to a model file
 
 // A node and its three arrays are one allocation; only prune_sub_tree releases it.
 ptrie_node *ptrie_create(int alphabet_size);
-// Null when the file cannot be opened or does not hold a well-formed model; what was built is
-// released. ptrie_read_error() then says why. Well-formed: every size entry is 26, no count or
-// word id is negative, every node below the root has a positive count, every letter slot with a
-// positive count has a child, the end-of-word slot has none, no node lies deeper than
-// PTRIE_MAX_DEPTH, nothing follows the root's block. A root alone (225 bytes) is a valid empty
-// model.
+// Null when the file is not a regular file, cannot be opened or does not hold a well-formed
+// model; what was built is released. ptrie_read_error() then says why. Well-formed: every size
+// entry is 26, no count or word id is negative, every node below the root has a positive count,
+// every letter slot with a positive count has a child, the end-of-word slot has none, every node
+// where a word ends (a positive end count) has a word id other than 0 and its own, no node lies
+// deeper than PTRIE_MAX_DEPTH, nothing follows the root's block. A root alone (225 bytes) is a
+// valid empty model.
 ptrie_node *ptrie_read(const char *filename);
 // Reads one node of the given alphabet size with its subtree from the file's current position,
 // checked as ptrie_read does (the node read counts as a root). The rest of the file is read in

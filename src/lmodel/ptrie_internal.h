@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -272,15 +273,19 @@ class model_parser {
         }
         node->word_id = get_int32(at);
         source.skip(block_bytes);
+        bool word_ends = node->counts[alphabet_size] > 0;
         const char *damage = negative            ? "a count is negative"
                              : node->word_id < 0 ? "a word id is negative"
                              : depth > 0 && !any ? "a node below the root has no counts"
-                                                 : nullptr;
+                             : word_ends && node->word_id == 0 ? "a word ends with word id 0"
+                                                               : nullptr;
         if (damage) {
             set_read_error("%s in the node at byte %ld", damage, node_offset);
             release_node(node);
             return nullptr;
         }
+        if (word_ends)
+            word_ids.push_back({node->word_id, node_offset});
         for (int slot = 0; slot <= alphabet_size; ++slot) {
             int32_t child_size;
             if (!take_int32(&child_size)) {
@@ -318,8 +323,31 @@ class model_parser {
         return node;
     }
 
+    // After a whole tree: false, with the read error, when two of its words share an id (the
+    // completions of a prefix are told apart by it).
+    bool word_ids_unique() {
+        std::sort(word_ids.begin(), word_ids.end());
+        for (size_t k = 1; k < word_ids.size(); ++k)
+            if (word_ids[k].id == word_ids[k - 1].id) {
+                set_read_error("the nodes at bytes %ld and %ld share the word id %d",
+                               std::min(word_ids[k - 1].offset, word_ids[k].offset),
+                               std::max(word_ids[k - 1].offset, word_ids[k].offset),
+                               (int)word_ids[k].id);
+                return false;
+            }
+        return true;
+    }
+
   private:
+    struct word_id_at {
+        int32_t id;
+        long offset; // of the node's size entry
+        bool operator<(const word_id_at &other) const {
+            return id != other.id ? id < other.id : offset < other.offset;
+        }
+    };
     model_source &source;
+    std::vector<word_id_at> word_ids; // of the nodes where a word ends
 };
 
 // Buffers the encoded tree and hands it to the file in large blocks.

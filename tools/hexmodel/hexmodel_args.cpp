@@ -11,17 +11,19 @@
 
 const char hexmodel_usage[] =
     "Usage: hexmodel [options] [CORPUS | -f LIST]...\n"
-    "       hexmodel --merge A.mc B.mc [-o FILE]\n"
+    "       hexmodel --merge A.mc B.mc [-o FILE | --force]\n"
     "Builds a model file from plain-text corpora and word-frequency lists, read in the order\n"
     "given. Every run of ASCII letters in a corpus is one word; a list holds word<TAB>count\n"
     "lines.\n"
-    "  -o, --output FILE         model file to write (default newmodel.mc)\n"
+    "  -o, --output FILE         model file to write (default newmodel.mc), never an input;\n"
+    "                            it is replaced only once the new one is complete\n"
     "  -f, --frequencies LIST    add a word<TAB>count list\n"
     "      --skip N              lines skipped at the head of each corpus (default 349)\n"
     "      --min-word-count N    drop words that occur fewer than N times in all\n"
     "      --prune-count N       prune the trie: cut slots counted fewer than N times\n"
     "      --prune-ratio R       prune the trie: cut slots below this share of their node\n"
     "      --merge A.mc B.mc     write the sum of two models' counts, word by word\n"
+    "      --force               let --merge without -o replace an existing newmodel.mc\n"
     "  -h, --help                show this help\n"
     "      --version             show the version\n"
     "A value follows its option as the next word or after '=': --skip=0.\n";
@@ -60,6 +62,7 @@ enum {
     OPT_PRUNE_COUNT,
     OPT_PRUNE_RATIO,
     OPT_MERGE,
+    OPT_FORCE,
     OPT_VERSION,
 };
 
@@ -73,6 +76,7 @@ const option long_options[] = {
     {"prune-count", required_argument, nullptr, OPT_PRUNE_COUNT},
     {"prune-ratio", required_argument, nullptr, OPT_PRUNE_RATIO},
     {"merge", required_argument, nullptr, OPT_MERGE},
+    {"force", no_argument, nullptr, OPT_FORCE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -96,6 +100,10 @@ hexmodel_parse_result hexmodel_parse_options(int argc, char **argv, hexmodel_opt
             return HEXMODEL_VERSION;
         case 'o':
             opts->output = optarg;
+            opts->output_given = true;
+            break;
+        case OPT_FORCE:
+            opts->force = true;
             break;
         case 'f':
             opts->inputs.push_back({optarg, true});

@@ -14,6 +14,8 @@ struct hexmodel_input {
 
 struct hexmodel_options {
     std::string output = "newmodel.mc";
+    bool output_given = false;          // -o: otherwise --merge refuses an existing newmodel.mc
+    bool force = false;                 // --force: --merge may replace an existing newmodel.mc
     std::vector<hexmodel_input> inputs; // in the order given
     int skip = PLMODEL_SKIPPED_LINES;   // lines skipped at the head of each corpus
     int min_word_count = 0;

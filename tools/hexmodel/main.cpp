@@ -1,6 +1,8 @@
 // hexmodel: builds a model file from plain-text corpora and word-frequency lists.
 #include "hexmodel_args.h"
 #include "base/cmdline.h"
+#include "base/regular_file.h"
+#include "base/safe_output.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"
 #include "merge.h"
@@ -20,16 +22,31 @@ namespace {
 
 constexpr long long progress_threshold = 4 << 20; // inputs above this show progress
 
-[[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The output being written; a failure removes it, so that the old file stays as it was.
+safe_output output;
 
-void fail(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
+[[noreturn]] void stop(int status, const char *format, va_list args) {
     fputs("hexmodel: ", stderr);
     vfprintf(stderr, format, args);
     fputc('\n', stderr);
-    va_end(args);
-    exit(1);
+    output.discard();
+    exit(status);
+}
+
+// A failure to read or write: exit status 1.
+[[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    stop(1, format, args);
+}
+
+// Files the command line should not have named: exit status 2, as for a bad command line.
+[[noreturn]] void refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void refuse(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    stop(2, format, args);
 }
 
 hexmodel_options parse_options(int argc, char **argv) {
@@ -156,12 +173,44 @@ void tally(const ptrie_node *node, long long *nodes, long long *distinct) {
             tally(node->children[slot], nodes, distinct);
 }
 
+// ---- Before anything is read or written ----
+
+// Every input is a regular file (a FIFO or a device would hang the reader or never end), and
+// the output is none of them, whatever links lead there.
+void check_files(const hexmodel_options &opts) {
+    std::vector<std::pair<const char *, std::string>> inputs;
+    for (const std::string &model : opts.merge)
+        inputs.push_back({"model", model});
+    for (const hexmodel_input &in : opts.inputs)
+        inputs.push_back({in.is_list ? "frequency list" : "corpus", in.name});
+    for (const auto &[kind, name] : inputs) {
+        std::string error;
+        // A missing file is reported by its reader, as before.
+        if (!regular_file_check(name.c_str(), &error) && path_exists(name.c_str()))
+            fail("cannot read %s: %s", kind, error.c_str());
+        if (same_file(name.c_str(), opts.output.c_str()))
+            refuse("the output %s is the %s %s; nothing written", opts.output.c_str(), kind,
+                   name.c_str());
+    }
+    if (!opts.merge.empty() && !opts.output_given && !opts.force &&
+        path_exists(opts.output.c_str()))
+        refuse("%s exists: give -o FILE, or --force to replace it", opts.output.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     hexmodel_options opts = parse_options(argc, argv);
-    if (!opts.merge.empty())
-        return merge_models(opts.merge[0].c_str(), opts.merge[1].c_str(), opts.output.c_str());
+    check_files(opts);
+    std::string error;
+    if (!output.open(opts.output.c_str(), &error))
+        fail("%s", error.c_str());
+    if (!opts.merge.empty()) {
+        int status = merge_models(opts.merge[0].c_str(), opts.merge[1].c_str(), opts.output.c_str(),
+                                  &output);
+        output.discard();
+        return status;
+    }
     ptrie_node *root = nullptr;
     long long words_read = 0;
     for (const hexmodel_input &in : opts.inputs)
@@ -177,9 +226,9 @@ int main(int argc, char **argv) {
     tally(root, &nodes, &distinct);
     if (distinct == 0)
         fail("the model holds no word; %s not written", opts.output.c_str());
-    errno = 0;
-    if (!ptrie_write_checked(root, opts.output.c_str()))
-        fail("cannot write %s: %s", opts.output.c_str(), errno ? strerror(errno) : "write failed");
+    ptrie_write_recurse(root, output.file());
+    if (!output.commit(&error))
+        fail("%s", error.c_str());
     printf("hexmodel: %s: %lld words read, %lld distinct words, %lld nodes, %lld bytes\n",
            opts.output.c_str(), words_read, distinct, nodes, 221 * nodes + 4);
     prune_sub_tree(root);

@@ -1,5 +1,6 @@
 #include "merge.h"
 
+#include "base/safe_output.h"
 #include "lmodel/learner.h"
 #include "lmodel/ptrie.h"
 
@@ -25,7 +26,7 @@ void count_nodes(const ptrie_node *node, long long *nodes, long long *words) {
 
 } // namespace
 
-int merge_models(const char *a, const char *b, const char *out) {
+int merge_models(const char *a, const char *b, const char *out_name, safe_output *out) {
     std::unique_ptr<ptrie_node, trie_release> sum(ptrie_read(a));
     if (!sum) {
         fprintf(stderr, "hexmodel: cannot read model %s: %s\n", a, ptrie_read_error());
@@ -40,16 +41,18 @@ int merge_models(const char *a, const char *b, const char *out) {
         fprintf(stderr,
                 "hexmodel: the counts of %s and %s together pass the 32-bit limit of a "
                 "model file; %s not written\n",
-                a, b, out);
+                a, b, out_name);
         return 1;
     }
-    if (!learner_write_model(sum.get(), out)) {
-        fprintf(stderr, "hexmodel: cannot write %s: %s\n", out, strerror(errno));
+    ptrie_write_recurse(sum.get(), out->file());
+    std::string error;
+    if (!out->commit(&error)) {
+        fprintf(stderr, "hexmodel: %s\n", error.c_str());
         return 1;
     }
     long long nodes = 0, words = 0;
     count_nodes(sum.get(), &nodes, &words);
-    printf("hexmodel: %s: %s and %s merged, %lld distinct words, %lld nodes, %lld bytes\n", out, a,
-           b, words, nodes, 221 * nodes + 4);
+    printf("hexmodel: %s: %s and %s merged, %lld distinct words, %lld nodes, %lld bytes\n",
+           out_name, a, b, words, nodes, 221 * nodes + 4);
     return 0;
 }
