@@ -69,16 +69,21 @@ TEST(HexmodelMerge, AddsTheCountsOfTwoModelsAndFailsCleanly) {
     EXPECT_EQ(words_in_file(out),
               (word_counts{{"anna", 3}, {"cat", 20}, {"the", 50}, {"then", 7}}));
 
-    // The output may be one of the inputs.
+    // The output may not be one of the inputs: it is refused and left as it was.
     EXPECT_EQ(hexmodel("--merge " + out.string() + " " + personal.string() + " -o " + out.string()),
-              0);
-    EXPECT_EQ(words_in_file(out).at("then"), 9);
+              2);
+    EXPECT_EQ(words_in_file(out).at("then"), 7);
+    fs::path folded = dir / "folded.mc";
+    EXPECT_EQ(
+        hexmodel("--merge " + out.string() + " " + personal.string() + " -o " + folded.string()),
+        0);
+    EXPECT_EQ(words_in_file(folded).at("then"), 9);
 
     std::ofstream(dir / "damaged.mc") << "not a model";
     EXPECT_EQ(hexmodel("--merge " + corpus.string() + " " + (dir / "damaged.mc").string() + " -o " +
                        out.string()),
               1);
-    EXPECT_EQ(words_in_file(out).at("then"), 9);
+    EXPECT_EQ(words_in_file(out).at("then"), 7);
     EXPECT_EQ(hexmodel("--merge " + corpus.string()), 2);
     EXPECT_EQ(hexmodel("--merge " + corpus.string() + " " + personal.string() + " extra.txt"), 2);
     fs::remove_all(dir);

@@ -1,9 +1,13 @@
 #include "tracker/libloader.h"
 
+#include "base/regular_file.h"
+
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,10 +38,46 @@ bool names_missing_file(const std::string &text, const std::string &file) {
     return text.starts_with(file + ": ") && text.ends_with(std::string(": ") + strerror(ENOENT));
 }
 
+// The first file of that name where the loader looks (the name itself when it holds a '/', else
+// each directory of LD_LIBRARY_PATH), when it is there but not a regular file: a FIFO there
+// would block the loader's open, a device feed it for ever. Otherwise "".
+std::string unusable_candidate(const std::string &file) {
+    std::string candidates;
+    if (file.find('/') != std::string::npos) {
+        candidates = file;
+    } else if (const char *path = getenv("LD_LIBRARY_PATH")) {
+        std::string dirs = path;
+        for (size_t start = 0; start <= dirs.size();) {
+            size_t end = dirs.find_first_of(":;", start);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string dir = dirs.substr(start, end - start);
+            std::string candidate = (dir.empty() ? "." : dir) + "/" + file;
+            struct stat status;
+            if (stat(candidate.c_str(), &status) == 0) {
+                candidates = candidate;
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    std::string why;
+    struct stat status;
+    if (candidates.empty() || stat(candidates.c_str(), &status) != 0 ||
+        regular_file_check(candidates.c_str(), &why))
+        return "";
+    return why;
+}
+
 } // namespace
 
 libloader_handle libloader_open(const char *name) {
     const std::string file = linux_file_name(name);
+    const std::string unusable = unusable_candidate(file);
+    if (!unusable.empty()) {
+        fail(LIBLOADER_FAILED, (unusable + ", not a library").c_str());
+        return nullptr;
+    }
     void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         const char *text = dlerror();

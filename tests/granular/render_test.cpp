@@ -39,7 +39,9 @@ class render_test : public ::testing::Test {
     wav_sound render(double click_prob, double seconds) {
         std::string out = (directory / "out.wav").string();
         std::ostringstream arguments;
-        arguments << "--click-prob " << click_prob << " --seconds " << seconds << " -o " << out;
+        // Each render replaces the one before.
+        arguments << "--click-prob " << click_prob << " --seconds " << seconds << " --force -o "
+                  << out;
         EXPECT_EQ(run(arguments.str()), 0) << error_text;
         wav_sound sound;
         std::string error;

@@ -3,6 +3,7 @@
 // the interface configures it, and filled in the sound stream's chunks of 64 bytes.
 #include "base/cmdline.h"
 #include "base/runfiles.h"
+#include "base/safe_output.h"
 #include "granular/grain_engine.h"
 #include "granular/grain_mixer.h"
 #include "granular/sonification.h"
@@ -16,11 +17,12 @@
 #include <vector>
 
 static const char usage[] =
-    "usage: hex-grains --click-prob P --seconds S -o OUT.wav [--seed N]\n"
+    "usage: hex-grains --click-prob P --seconds S -o OUT.wav [--seed N] [--force]\n"
     "  P  click probability, 0 to 1: the chance that a new grain is a click\n"
     "  S  seconds of audio to render, more than 0 and at most 3600\n"
     "  N  seed of the random generator (default 1)\n"
-    "  -o, --output OUT.wav  the WAV file to write\n"
+    "  -o, --output OUT.wav  the WAV file to write; it is replaced only once complete\n"
+    "      --force           replace OUT.wav if it exists\n"
     "  -h, --help            show this help\n"
     "      --version         show the version\n"
     "A value follows its option as the next word or after '=': --seconds=2.\n";
@@ -38,6 +40,7 @@ struct options {
     double seconds = -1.0;
     const char *output = nullptr;
     unsigned seed = 1;
+    bool force = false;
 };
 
 static int usage_error(const std::string &message, const char *detail) {
@@ -45,7 +48,7 @@ static int usage_error(const std::string &message, const char *detail) {
     return 2;
 }
 
-enum { OPT_CLICK_PROB = 256, OPT_SECONDS, OPT_SEED, OPT_VERSION };
+enum { OPT_CLICK_PROB = 256, OPT_SECONDS, OPT_SEED, OPT_FORCE, OPT_VERSION };
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -54,6 +57,7 @@ static const option long_options[] = {
     {"seconds", required_argument, nullptr, OPT_SECONDS},
     {"output", required_argument, nullptr, 'o'},
     {"seed", required_argument, nullptr, OPT_SEED},
+    {"force", no_argument, nullptr, OPT_FORCE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -72,6 +76,9 @@ static int parse_options(int argc, char **argv, options *opts) {
             std::exit(0);
         case 'o':
             opts->output = optarg;
+            continue;
+        case OPT_FORCE:
+            opts->force = true;
             continue;
         case OPT_CLICK_PROB:
         case OPT_SECONDS:
@@ -125,9 +132,30 @@ static uint16_t *load_source(const char *name, wav_sound *sound) {
     return sound->samples.data();
 }
 
+// The output is checked before anything is rendered: it is never one of the samples read, and
+// an existing file is replaced only with --force. Returns 0, else the exit status after a
+// message.
+static int refuse_output(const options &opts) {
+    for (const char *source : {"click.wav", "silent.wav"}) {
+        std::string path = find_runtime_file(source);
+        if (same_file(opts.output, path.c_str())) {
+            std::fprintf(stderr, "hex-grains: the output %s is the sample %s; nothing written\n",
+                         opts.output, path.c_str());
+            return 2;
+        }
+    }
+    if (!opts.force && path_exists(opts.output)) {
+        std::fprintf(stderr, "hex-grains: %s exists: give --force to replace it\n", opts.output);
+        return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv) {
     options opts;
     if (int status = parse_options(argc, argv, &opts))
+        return status;
+    if (int status = refuse_output(opts))
         return status;
 
     std::srand(opts.seed);
@@ -144,8 +172,9 @@ int main(int argc, char **argv) {
     out.rate = sample_rate;
     out.samples.resize(static_cast<size_t>(std::lround(opts.seconds * sample_rate)));
     fill_buffer(out.samples.data(), static_cast<int>(out.samples.size() * 2));
-    if (!wav_write(opts.output, out)) {
-        std::fprintf(stderr, "hex-grains: cannot write %s\n", opts.output);
+    std::string error;
+    if (!wav_write(opts.output, out, &error)) {
+        std::fprintf(stderr, "hex-grains: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s: %d frames (%.3f s) at %d Hz, click probability %g\n", opts.output,

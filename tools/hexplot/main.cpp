@@ -3,35 +3,38 @@
 #include "svgplot.h"
 
 #include "base/cmdline.h"
+#include "base/safe_output.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
-static const char usage[] = "usage: hexplot LOG [-o session.svg]\n"
+static const char usage[] = "usage: hexplot LOG [-o session.svg] [--force]\n"
                             "  LOG                 session log written by hex --log\n"
                             "  -o, --output FILE   SVG picture to write (default session.svg)\n"
+                            "      --force         replace FILE if it exists\n"
                             "  -h, --help          show this help\n"
                             "      --version       show the version\n"
                             "Exit status: 0 when drawn, 1 when the log or the picture fails, "
-                            "2 on a bad command line.\n";
+                            "2 on a bad command line or a picture refused.\n";
 
 static int usage_error(const std::string &reason) {
     std::fprintf(stderr, "hexplot: %s\n%s", reason.c_str(), usage);
     return 2;
 }
 
-enum { OPT_VERSION = 256 };
+enum { OPT_VERSION = 256, OPT_FORCE };
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
     {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, OPT_FORCE},
     {nullptr, 0, nullptr, 0},
 };
 
 int main(int argc, char **argv) {
     const char *svg_path = "session.svg";
+    bool force = false;
     cmdline_start();
     int code;
     while ((code = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1) {
@@ -44,6 +47,9 @@ int main(int argc, char **argv) {
             return 0;
         case 'o':
             svg_path = optarg;
+            break;
+        case OPT_FORCE:
+            force = true;
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -59,6 +65,15 @@ int main(int argc, char **argv) {
     if (argc - optind > 1)
         return usage_error("one session log only");
     const char *log_path = argv[optind];
+    if (same_file(svg_path, log_path)) {
+        std::fprintf(stderr, "hexplot: the picture %s is the log %s; nothing written\n", svg_path,
+                     log_path);
+        return 2;
+    }
+    if (!force && path_exists(svg_path)) {
+        std::fprintf(stderr, "hexplot: %s exists: give --force to replace it\n", svg_path);
+        return 2;
+    }
 
     session_log log;
     std::string error;
@@ -70,11 +85,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hexplot: '%s' holds no tick rows\n", log_path);
         return 1;
     }
-    std::ofstream out(svg_path);
-    out << session_svg(&log);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "hexplot: cannot write '%s'\n", svg_path);
+    if (!safe_write_file(svg_path, session_svg(&log), &error)) {
+        std::fprintf(stderr, "hexplot: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -1,5 +1,8 @@
 #include "sessionlog.h"
 
+#include "base/regular_file.h"
+
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -32,7 +35,24 @@ static bool parse_number(const std::string &text, double *value) {
     return !text.empty() && *end == '\0';
 }
 
+// Offsets and hexagons are drawn as ints: a value past their range is damage, not a position.
+static bool fits_int(double value) {
+    return std::isfinite(value) && std::fabs(value) <= 1e9;
+}
+
 bool read_session_log(const char *path, session_log *log, std::string *error) {
+    // A FIFO or a device would block the read or never end it.
+    std::string why;
+    if (!regular_file_check(path, &why)) {
+        // The check's reason starts with the path: "PATH is a FIFO", "PATH: No such file...".
+        std::string named = path;
+        std::string reason =
+            why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
+        if (reason.starts_with(": ") || reason.starts_with(" "))
+            reason.erase(0, reason[0] == ':' ? 2 : 1);
+        *error = std::string("cannot read '") + path + "': " + reason;
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         *error = std::string("cannot read '") + path + "'";
@@ -68,7 +88,8 @@ bool read_session_log(const char *path, session_log *log, std::string *error) {
             continue;
         double values[5];
         for (int n = 0; n < 5; n++)
-            if (!parse_number(fields[column[n + 1]], &values[n])) {
+            if (!parse_number(fields[column[n + 1]], &values[n]) ||
+                (n > 0 && !fits_int(values[n])) || (n == 0 && !std::isfinite(values[n]))) {
                 *error = std::string(path) + ":" + std::to_string(number) + ": " + names[n + 1] +
                          " is not a number";
                 return false;

@@ -1,5 +1,8 @@
 #include "wav_file.h"
 
+#include "base/regular_file.h"
+#include "base/safe_output.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,7 +22,7 @@ static uint16_t get_u16(const unsigned char *p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-bool wav_write(const char *path, const wav_sound &sound) {
+bool wav_write(const char *path, const wav_sound &sound, std::string *error) {
     uint32_t data_bytes = static_cast<uint32_t>(sound.samples.size() * 2);
     std::string out;
     out += "RIFF";
@@ -36,12 +39,20 @@ bool wav_write(const char *path, const wav_sound &sound) {
     put_u32(out, data_bytes);
     for (uint16_t sample : sound.samples)
         put_u16(out, sample ^ 0x8000);
-    std::ofstream file(path, std::ios::binary);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(file);
+    std::string reason;
+    bool written = safe_write_file(path, out, &reason);
+    if (!written && error)
+        *error = reason;
+    return written;
 }
 
 bool wav_read(const char *path, wav_sound *sound, std::string *error) {
+    // A FIFO or a device would block the read or never end it.
+    std::string why, named = std::string(path) + " ";
+    if (!regular_file_check(path, &why) && why.compare(0, named.size(), named) == 0) {
+        *error = why.substr(named.size()) + ", not a regular file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = "cannot be opened";

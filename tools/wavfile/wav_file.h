@@ -13,7 +13,10 @@ struct wav_sound {
     int frames() const { return static_cast<int>(samples.size()) / channels; }
 };
 
-// Writes the sound; false when the file cannot be written.
-bool wav_write(const char *path, const wav_sound &sound);
-// Reads a 16-bit PCM file; false with a reason in *error for anything else.
+// Writes the sound whole or not at all (through a temporary beside path, renamed over it when
+// complete); false when the file cannot be written, with a reason naming it in *error.
+bool wav_write(const char *path, const wav_sound &sound, std::string *error = nullptr);
+// Reads a 16-bit PCM file; false with a reason in *error for anything else: "cannot be opened"
+// when it is missing or unreadable, "is a FIFO, not a regular file" (or a device, a directory...)
+// for what is not a regular file.
 bool wav_read(const char *path, wav_sound *sound, std::string *error);
