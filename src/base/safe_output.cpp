@@ -70,6 +70,30 @@ void remove_stale_temporaries(const std::string &target) {
     closedir(listing);
 }
 
+ssize_t sink_write(void *cookie, const char *bytes, size_t size) {
+    auto *to = static_cast<safe_output::sink *>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t wrote = write(to->fd, bytes + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (!to->write_error)
+                to->write_error = wrote < 0 ? errno : ENOSPC;
+            return 0;
+        }
+        done += (size_t)wrote;
+    }
+    return (ssize_t)size;
+}
+
+int sink_close(void *cookie) {
+    auto *to = static_cast<safe_output::sink *>(cookie);
+    int closed = close(to->fd);
+    to->fd = -1;
+    return closed;
+}
+
 std::string random_suffix(unsigned attempt) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned long long bits =
@@ -121,7 +145,9 @@ bool safe_output::open(const char *path, std::string *error) {
         }
         if (replaces)
             fchmod(fd, existing.st_mode & 07777);
-        stream = fdopen(fd, "wb");
+        written = {fd, 0};
+        cookie_io_functions_t calls = {nullptr, sink_write, nullptr, sink_close};
+        stream = fopencookie(&written, "wb", calls);
         if (!stream) {
             int saved = errno;
             close(fd);
@@ -141,24 +167,22 @@ bool safe_output::commit(std::string *error) {
         *error = "cannot write " + shown + ": not open";
         return false;
     }
-    // A stream that failed earlier fails its flush again, which leaves the reason in errno.
-    errno = 0;
-    bool written = fflush(stream) == 0 && !ferror(stream);
-    int failure = errno;
-    if (written && fsync(fileno(stream)) != 0) {
-        written = false;
+    bool complete = fflush(stream) == 0 && !ferror(stream) && !written.write_error;
+    int failure = written.write_error;
+    if (complete && fsync(written.fd) != 0) {
+        complete = false;
         failure = errno;
     }
-    if (fclose(stream) != 0 && written) {
-        written = false;
+    if (fclose(stream) != 0 && complete) {
+        complete = false;
         failure = errno;
     }
     stream = nullptr;
-    if (written && rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
+    if (complete && rename(temporary.c_str(), target.c_str()) != 0) {
+        complete = false;
         failure = errno;
     }
-    if (!written) {
+    if (!complete) {
         unlink(temporary.c_str());
         temporary.clear();
         *error = failure ? reason(shown, failure) : "cannot write " + shown + ": a write failed";

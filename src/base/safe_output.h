@@ -29,7 +29,15 @@ class safe_output {
     // Removes the temporary, leaving the target as it was.
     void discard();
 
+    // The temporary's descriptor and the first failure of a write to it, kept because a stream
+    // that failed once drops its buffer and leaves no reason behind.
+    struct sink {
+        int fd = -1;
+        int write_error = 0;
+    };
+
   private:
+    sink written;
     std::string shown;     // the path as given, for the messages
     std::string target;    // the file replaced: the path with a final symbolic link followed
     std::string temporary; // beside target
