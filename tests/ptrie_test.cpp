@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -241,6 +245,14 @@ TEST(ModelFile, ReaderRefusesEveryKindOfDamage) {
             [](bytes &b) { put_int32_at(b, child_a_counts + 4 * 1, 0); });
     damaged("letter counted without a child", "no child",
             [](bytes &b) { put_int32_at(b, root_counts + 4 * 7, 2); });
+    // Node ab is a's second child entry; node b follows a's subtree of 2 nodes.
+    constexpr size_t child_ab = child_a + 4 + 113 + 4, child_b = child_a + 4 + 2 * 221;
+    constexpr size_t b_word_id = child_b + 4 + 113 - 4;
+    damaged("a word with word id 0", "word ends with word id 0 in the node at byte 563",
+            [](bytes &b) { put_int32_at(b, b_word_id, 0); });
+    damaged("two words with one id", "the nodes at bytes 238 and 563 share the word id 1",
+            [](bytes &b) { put_int32_at(b, b_word_id, 1); });
+    static_assert(child_ab == 238 && child_b == 563 && b_word_id == 676);
     damaged("one trailing byte", "follow", [](bytes &b) { b.push_back(0); });
     damaged("a trailing empty child entry", "follow", [](bytes &b) { append_int32(b, 0); });
 
@@ -257,6 +269,41 @@ TEST(ModelFile, ReaderRefusesEveryKindOfDamage) {
     ptrie_node *missing = ptrie_read(scratch_path("no such file.mc").c_str());
     EXPECT_EQ(missing, nullptr);
     EXPECT_NE(strstr(ptrie_read_error(), "cannot be opened"), nullptr) << ptrie_read_error();
+}
+
+TEST(ModelFile, RecursiveReadRefusesWordsThatShareAnId) {
+    bytes image = small_model_image();
+    put_int32_at(image, 563 + 4 + 113 - 4, 1); // b takes the id of ab
+    std::string path = scratch_path("shared.mc");
+    write_bytes(path, image);
+    FILE *file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    fseek(file, 4, SEEK_SET);
+    EXPECT_EQ(ptrie_recursive_read(file, PTRIE_ALPHABET), nullptr);
+    EXPECT_NE(strstr(ptrie_read_error(), "share the word id 1"), nullptr) << ptrie_read_error();
+    fclose(file);
+}
+
+// A FIFO would block the open for ever and a device feed it without end: refused at once.
+TEST(ModelFile, ReaderRefusesWhatIsNotARegularFile) {
+    alarm(20); // a blocked open ends the test rather than hanging it
+    std::string fifo = scratch_path("model.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string directory = scratch_path("model.dir");
+    std::filesystem::create_directory(directory);
+    struct {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {fifo, "is a FIFO, not a regular file"},
+        {directory, "is a directory, not a regular file"},
+        {"/dev/zero", "is a device, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ptrie_read(c.path.c_str()), nullptr) << c.path;
+        EXPECT_STREQ(ptrie_read_error(), c.reason) << c.path;
+    }
+    alarm(0);
 }
 
 TEST(ModelFile, NestingIsBoundedByTheLongestWordOfACorpusLine) {

@@ -1,5 +1,6 @@
-// The tools' outputs as a user meets them: never written over an input, never replacing an
-// existing file unasked, and never left cut by a full disk or a kill.
+// The tools' files as a user meets them: inputs that are not regular files refused at once;
+// outputs never written over an input, never replacing an existing file unasked, and never
+// left cut by a full disk or a kill.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -337,6 +338,53 @@ TEST_F(ToolOutputs, AKillWhileWritingLeavesTheOldFileWholeAndTheNextRunCleansUp)
         EXPECT_NE(file_text(out), old_file);
         EXPECT_EQ(temporaries_in(work), std::vector<std::string>());
     }
+}
+
+// A FIFO would block its reader for ever, a device feed it without end, a directory fail it
+// late: each input of each tool is refused at once, with its name.
+TEST_F(ToolOutputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    inputs &in = shared_inputs();
+    fs::path fifo = work / "fifo", directory = work / "directory";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(directory);
+    std::string model = quoted(in.of_size("small", ".mc"));
+    struct {
+        const char *what;
+        std::function<std::string(const fs::path &input)> command;
+        int status;
+        std::string message; // after the input's name
+    } cases[] = {
+        {"hexmodel corpus",
+         [](const fs::path &input) { return build_dir + "/hexmodel -o m.mc " + quoted(input); }, 1,
+         "hexmodel: cannot read corpus: "},
+        {"hexmodel list",
+         [](const fs::path &input) { return build_dir + "/hexmodel -o m.mc -f " + quoted(input); },
+         1, "hexmodel: cannot read frequency list: "},
+        {"hexmodel --merge",
+         [&](const fs::path &input) {
+             return build_dir + "/hexmodel -o m.mc --merge " + model + " " + quoted(input);
+         },
+         1, "hexmodel: cannot read model: "},
+        {"hexplot", [](const fs::path &input) { return build_dir + "/hexplot " + quoted(input); },
+         1, "hexplot: cannot read '"},
+        // A sample that is not a file is left out with a message, as a missing one is.
+        {"hex-grains",
+         [&](const fs::path &input) {
+             fs::remove(work / "click.wav");
+             fs::create_symlink(input, work / "click.wav");
+             return build_dir + "/hex-grains --click-prob 1 --seconds 0.1 --force -o g.wav";
+         },
+         0, "hex-grains: click.wav is a "},
+    };
+    for (const auto &c : cases)
+        for (const fs::path &input : {fifo, directory, fs::path("/dev/zero")}) {
+            SCOPED_TRACE(std::string(c.what) + " " + input.string());
+            // A reader that blocks is stopped, and then fails with status 124.
+            run_result result = run_in(work, "timeout 20 " + c.command(input));
+            EXPECT_EQ(result.status, c.status) << result.err;
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+            EXPECT_EQ(temporaries_in(work), std::vector<std::string>());
+        }
 }
 
 } // namespace
