@@ -161,7 +161,7 @@ std::vector<tool> tools() {
     };
 }
 
-class ToolOutputs : public ::testing::Test {
+class ToolFiles : public ::testing::Test {
   protected:
     fs::path work;
     void SetUp() override {
@@ -172,7 +172,7 @@ class ToolOutputs : public ::testing::Test {
     void TearDown() override { fs::remove_all(work); }
 };
 
-TEST_F(ToolOutputs, AnOutputThatIsAnInputIsRefusedThroughLinksToo) {
+TEST_F(ToolFiles, AnOutputThatIsAnInputIsRefusedThroughLinksToo) {
     inputs &in = shared_inputs();
     in.of_size("small", ".mc");
     struct {
@@ -231,7 +231,7 @@ TEST_F(ToolOutputs, AnOutputThatIsAnInputIsRefusedThroughLinksToo) {
     }
 }
 
-TEST_F(ToolOutputs, AnExistingOutputIsReplacedOnlyWhenAsked) {
+TEST_F(ToolFiles, AnExistingOutputIsReplacedOnlyWhenAsked) {
     inputs &in = shared_inputs();
     in.of_size("small", ".mc");
     std::string merge =
@@ -267,7 +267,7 @@ TEST_F(ToolOutputs, AnExistingOutputIsReplacedOnlyWhenAsked) {
     }
 }
 
-TEST_F(ToolOutputs, AFullDiskLeavesTheOldFileWhole) {
+TEST_F(ToolFiles, AFullDiskLeavesTheOldFileWhole) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs root";
     fs::path disk = work / "disk";
@@ -317,7 +317,7 @@ int kill_while_writing(const fs::path &dir, const std::string &command, std::str
     return status;
 }
 
-TEST_F(ToolOutputs, AKillWhileWritingLeavesTheOldFileWholeAndTheNextRunCleansUp) {
+TEST_F(ToolFiles, AKillWhileWritingLeavesTheOldFileWholeAndTheNextRunCleansUp) {
     for (const tool &t : tools()) {
         SCOPED_TRACE(t.name);
         fs::path out = work / "out";
@@ -342,7 +342,7 @@ TEST_F(ToolOutputs, AKillWhileWritingLeavesTheOldFileWholeAndTheNextRunCleansUp)
 
 // A FIFO would block its reader for ever, a device feed it without end, a directory fail it
 // late: each input of each tool is refused at once, with its name.
-TEST_F(ToolOutputs, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+TEST_F(ToolFiles, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     inputs &in = shared_inputs();
     fs::path fifo = work / "fifo", directory = work / "directory";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
