@@ -197,6 +197,7 @@ TEST_F(Learner, UnknownWordNeedsTwoCommitsAndThenCountsBoth) {
     for (const char *word : {"", "CAT1", "C-AT", "CA T"})
         learner_commit(learning, word);
     EXPECT_EQ(words_of(learner_counts(learning)), (word_counts{{"cats", 3}}));
+    EXPECT_TRUE(ids_unique(learner_counts(learning)));
 }
 
 TEST_F(Learner, TakenBackCommitsUncountAndReleaseWhatTheyCreated) {

@@ -35,6 +35,7 @@ struct learner {
     std::string target;             // the file saving replaces: filename with its links followed
     ptrie_node *model = nullptr;    // the default model with what was learned, normalised
     ptrie_node *personal = nullptr; // the user's counts alone
+    int32_t personal_ids = 1;       // the next word id in personal
     learner_mixture mixture = learner_default_mixture;
     bool writable = true; // false when the file was there but could not be read as a model
     bool failing = false; // the latest save failed (reported once until a save succeeds)
@@ -55,7 +56,7 @@ void mix_path(learner *learning, const std::string &word);
 void mix_below(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal);
 void mix_all(ptrie_node *root, void *learning);
 bool in_use(const ptrie_node *node);
-bool count_in(ptrie_node *root, const std::string &word, int count);
+bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id);
 void uncount(ptrie_node *root, const std::string &word, int count);
 void load_words(learner *learning, const ptrie_node *file);
 int largest_word_id(const ptrie_node *node);
@@ -340,10 +341,11 @@ bool in_use(const ptrie_node *node) {
     return false;
 }
 
-// Counts count occurrences of word (small letters) in a trie of the user's counts. Its word ids
-// only mark where words end (saving numbers them afresh), so no model id is spent. False, and
-// nothing changed, when a count would pass the 32-bit limit.
-bool count_in(ptrie_node *root, const std::string &word, int count) {
+// Counts count occurrences of word (small letters) in a trie of the user's counts, whose word
+// ids come from *next_id, not from the model's: ids 1, 2, ... unique within the trie, numbered
+// afresh should they run out. False, and nothing changed, when a count would pass the 32-bit
+// limit.
+bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id) {
     const ptrie_node *probe = root;
     for (size_t at = 0; probe && at <= word.size(); ++at) {
         int slot = at < word.size() ? ptrie_code(word[at]) : probe->alphabet_size;
@@ -362,7 +364,14 @@ bool count_in(ptrie_node *root, const std::string &word, int count) {
         node = node->children[slot];
     }
     node->counts[node->alphabet_size] += count;
-    node->word_id = 1;
+    if (node->word_id == 0) {
+        if (*next_id == INT32_MAX) {
+            *next_id = 1;
+            number_words(root, next_id); // this word included
+        } else {
+            node->word_id = (*next_id)++;
+        }
+    }
     return true;
 }
 
@@ -398,7 +407,7 @@ void load_words_below(learner *learning, const ptrie_node *node, std::string *wo
     int count = node->counts[end];
     if (count > 0 && !word->empty()) {
         if (ptrie_insert_count(learning->model, word->c_str(), count))
-            count_in(learning->personal, *word, count);
+            count_in(learning->personal, *word, count, &learning->personal_ids);
         else
             ++*left_out;
     }
@@ -603,9 +612,10 @@ bool save_now(learner *learning, std::string *reason) {
     } else {
         file = ptrie_create(PTRIE_ALPHABET);
     }
+    int32_t file_ids = 1; // the whole file is numbered afresh below
     for (const auto &[word, change] : learning->unsaved) {
         if (change > 0)
-            count_in(file, word, change); // a count at its limit stays there
+            count_in(file, word, change, &file_ids); // a count at its limit stays there
         else
             uncount(file, word, -change);
     }
@@ -653,7 +663,7 @@ bool recount(learner *learning, const std::string &word, int change) {
             }
             return false;
         }
-        count_in(learning->personal, word, change);
+        count_in(learning->personal, word, change, &learning->personal_ids);
     } else {
         uncount(learning->model, word, -change);
         uncount(learning->personal, word, -change);
