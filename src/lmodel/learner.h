@@ -13,10 +13,10 @@
 // there (see learner_mixture); every other node keeps exactly the default probabilities.
 //
 // The file is saved after every commit and every withdrawal. Saving takes a lock (an empty
-// FILE.lock beside the file, left in place), reads what the file holds then, adds this
-// session's changes since its last save and writes the result through a temporary file renamed
-// over FILE: two sessions learning into one file keep both sessions' words. A symbolic link is
-// followed and its target replaced.
+// FILE.lock beside the file, or beside a link's target; left in place), reads what the file holds
+// then, adds this session's changes since its last save and writes the result through a temporary
+// file renamed over FILE: two sessions learning into one file keep both sessions' words. A symbolic
+// link is followed and its target replaced.
 #pragma once
 
 #include "lmodel/ptrie.h"
@@ -66,7 +66,7 @@ int learner_save(learner *learning);
 // failed, or the file was damaged at start and is not written. 0 otherwise.
 int learner_failed(const learner *learning);
 // Releases the personal counts and the session's words; the model keeps what it learned, with
-// the probabilities it has.
+// the probabilities it has. Call it before the model is released: it detaches from the model.
 void learner_close(learner *learning);
 // The personal counts this session mixes in: what the file held at start with this session's
 // changes (words other sessions saved meanwhile are in the file, not here).
