@@ -20,6 +20,9 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -81,6 +84,12 @@ double word_probability(const ptrie_node *root, const char *word) {
     return p * node->probs[node->alphabet_size];
 }
 
+ptrie_node *end_node_of(ptrie_node *root, const char *word) {
+    for (const char *ch = word; *ch && root; ++ch)
+        root = root->children[ptrie_code(*ch)];
+    return root;
+}
+
 // The probabilities of every node, in pre-order.
 std::vector<double> all_probs(const ptrie_node *node) {
     std::vector<double> probs(node->probs, node->probs + node->alphabet_size + 1);
@@ -102,6 +111,13 @@ std::vector<std::pair<std::string, double>> completions(ptrie_node *root, const 
             entries.emplace_back(entry->word, entry->prob);
     plmodel_release_completions(table);
     return entries;
+}
+
+std::set<std::string> entries_of(const fs::path &dir) {
+    std::set<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 std::string file_bytes(const fs::path &path) {
@@ -181,6 +197,7 @@ TEST_F(Learner, UnknownWordNeedsTwoCommitsAndThenCountsBoth) {
     for (const char *word : {"", "CAT1", "C-AT", "CA T"})
         learner_commit(learning, word);
     EXPECT_EQ(words_of(learner_counts(learning)), (word_counts{{"cats", 3}}));
+    EXPECT_TRUE(ids_unique(learner_counts(learning)));
 }
 
 TEST_F(Learner, TakenBackCommitsUncountAndReleaseWhatTheyCreated) {
@@ -263,7 +280,7 @@ TEST_F(Learner, PersonalFileHoldsTheUsersCountsAloneAndComesBack) {
     ASSERT_NE(written, nullptr) << ptrie_read_error();
     EXPECT_EQ(words_of(written), (word_counts{{"anna", 2}, {"the", 1}}));
     prune_sub_tree(written);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(entries_of(dir), (std::set<std::string>{"personal.mc", "personal.mc.lock"}));
 
     // The next session starts with the user's words on top of the default model.
     open_session();
@@ -302,22 +319,32 @@ TEST_F(Learner, DamagedFileIsReportedIgnoredAndNeverOverwritten) {
         EXPECT_EQ(words_of(model), default_words);
         learner_commit(learning, "THE");
         EXPECT_EQ(words_of(model).at("the"), 51); // learning goes on for the session
+        EXPECT_EQ(message.find("not kept"), std::string::npos) << message;
+        EXPECT_EQ(learner_failed(learning), 1);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(learner_save(learning), 1);
+        EXPECT_EQ(learner_save(learning), 0);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("not kept"), std::string::npos);
         EXPECT_EQ(file_bytes(file), bytes);
     }
+
+    // Not a regular file: refused at once instead of blocking the reader.
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    open_session();
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("is a FIFO"), std::string::npos) << message;
+    learner_commit(learning, "THE");
+    EXPECT_TRUE(fs::is_fifo(file));
 }
 
-TEST_F(Learner, FailedWriteLeavesTheOldFileWhole) {
+TEST_F(Learner, FailedSaveLeavesTheOldFileWholeAndIsTriedAgain) {
     open_session();
-    learner_commit(learning, "THE");
-    ASSERT_EQ(learner_save(learning), 1);
+    learner_commit(learning, "THE"); // saved at once
     std::string old = file_bytes(file);
+    ASSERT_FALSE(old.empty());
 
     // A disk that fills up: the new file cannot grow past a few hundred bytes more.
-    for (const char *word : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"})
-        learner_commit(learning, word), learner_commit(learning, word);
     struct rlimit saved;
     getrlimit(RLIMIT_FSIZE, &saved);
     struct rlimit small = saved;
@@ -325,16 +352,30 @@ TEST_F(Learner, FailedWriteLeavesTheOldFileWhole) {
     auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStderr();
+    for (const char *word : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"})
+        learner_commit(learning, word), learner_commit(learning, word);
+    int failed = learner_failed(learning);
+    std::string during = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
     int saved_ok = learner_save(learning);
+    std::string at_end = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous_handler);
-    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(failed, 1);
+    // Reported once, when saving started to fail, not at every word.
+    EXPECT_EQ(std::count(during.begin(), during.end(), '\n'), 1) << during;
+    EXPECT_NE(during.find("could not save"), std::string::npos) << during;
+    EXPECT_EQ(during.find("not kept"), std::string::npos) << during;
     EXPECT_EQ(saved_ok, 0);
-    EXPECT_NE(message.find("could not write"), std::string::npos) << message;
+    EXPECT_NE(at_end.find("not kept"), std::string::npos) << at_end;
+    EXPECT_NE(at_end.find("left as it was"), std::string::npos) << at_end;
     EXPECT_EQ(file_bytes(file), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(entries_of(dir), (std::set<std::string>{"personal.mc", "personal.mc.lock"}));
     // With room again the same counts are written.
+    testing::internal::CaptureStderr();
     ASSERT_EQ(learner_save(learning), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is saved"), std::string::npos);
+    EXPECT_EQ(learner_failed(learning), 0);
     ptrie_node *written = ptrie_read(file.c_str());
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(words_of(written).size(), 7u);
@@ -360,6 +401,181 @@ TEST(LearnerMerge, CountsAddAlongEachWordsPathWithFreshIds) {
     EXPECT_EQ(words_of(into).at("then"), 7);
     for (ptrie_node *root : {into, from, full})
         prune_sub_tree(root);
+}
+
+TEST_F(Learner, EveryCommitAndWithdrawalIsSavedAtOnce) {
+    open_session();
+    learner_commit(learning, "THE");
+    learner_commit(learning, "ZEBRA");
+    learner_commit(learning, "ZEBRA");
+    auto in_file = [&] {
+        ptrie_node *written = ptrie_read(file.c_str());
+        EXPECT_NE(written, nullptr) << ptrie_read_error();
+        word_counts words = written ? words_of(written) : word_counts{};
+        if (written) {
+            EXPECT_TRUE(ids_unique(written));
+            prune_sub_tree(written);
+        }
+        return words;
+    };
+    EXPECT_EQ(in_file(), (word_counts{{"the", 1}, {"zebra", 2}}));
+    learner_withdraw(learning, "ZEBRA");
+    EXPECT_EQ(in_file(), (word_counts{{"the", 1}}));
+    EXPECT_EQ(learner_failed(learning), 0);
+}
+
+TEST_F(Learner, TwoSessionsOnOneFileKeepBothSessionsWords) {
+    open_session();
+    ptrie_node *other_model = model_of(default_words);
+    learner *other = learner_open(file.c_str(), other_model);
+    ptrie_normalize(other_model);
+    learner_commit(learning, "ANNA");
+    learner_commit(learning, "ANNA");
+    learner_commit(other, "THE");
+    learner_commit(other, "BOB");
+    learner_commit(other, "BOB");
+    learner_commit(learning, "THE");
+    learner_withdraw(other, "BOB"); // standing once: unknown again, so both commits go
+    EXPECT_EQ(learner_save(learning), 1);
+    EXPECT_EQ(learner_save(other), 1);
+    learner_close(other);
+    prune_sub_tree(other_model);
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"anna", 2}, {"the", 2}}));
+    prune_sub_tree(written);
+}
+
+// Sessions in separate processes saving at the same moments: each save reads, adds and writes
+// under the lock, so no session's words are lost to another's write.
+TEST_F(Learner, ConcurrentProcessesLoseNoWord) {
+    constexpr int sessions = 3, words_each = 60;
+    word_counts known;
+    for (int k = 0; k < sessions * words_each; ++k)
+        known["w" + std::string(1, (char)('a' + k / 26 % 26)) + (char)('a' + k % 26)] = 1;
+    std::vector<pid_t> children;
+    for (int session = 0; session < sessions; ++session) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ptrie_node *own = model_of(known);
+            learner *own_learning = learner_open(file.c_str(), own);
+            ptrie_normalize(own);
+            auto word = known.begin();
+            std::advance(word, session * words_each);
+            for (int k = 0; k < words_each; ++k, ++word)
+                learner_commit(own_learning, word->first.c_str());
+            int status = learner_save(own_learning) && !learner_failed(own_learning) ? 0 : 1;
+            _exit(status);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), known);
+    EXPECT_TRUE(ids_unique(written));
+    prune_sub_tree(written);
+}
+
+TEST_F(Learner, SymbolicLinkIsFollowedAndItsTargetReplaced) {
+    fs::create_directory(dir / "real");
+    const struct {
+        const char *what;
+        bool target_exists;
+    } cases[] = {{"link to a file", true}, {"link to a file not made yet", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "real" / "personal.mc");
+        fs::remove(file);
+        if (c.target_exists) {
+            ptrie_node *one_word = model_of({{"anna", 2}});
+            ASSERT_EQ(learner_write_model(one_word, (dir / "real" / "personal.mc").c_str()), 1);
+            prune_sub_tree(one_word);
+        }
+        fs::create_symlink("real/personal.mc", file); // relative, as users make them
+        open_session();
+        learner_commit(learning, "THE");
+        EXPECT_TRUE(fs::is_symlink(file));
+        ptrie_node *written = ptrie_read((dir / "real" / "personal.mc").c_str());
+        ASSERT_NE(written, nullptr) << ptrie_read_error();
+        word_counts expected = {{"the", 1}};
+        if (c.target_exists)
+            expected["anna"] = 2;
+        EXPECT_EQ(words_of(written), expected);
+        prune_sub_tree(written);
+        close_session();
+    }
+}
+
+TEST_F(Learner, LeftoverOfAKilledSaveIsRemovedAtTheNextSave) {
+    std::ofstream(dir / "personal.mc.partial-Ab12Zx") << "cut";
+    std::ofstream(dir / "personal.mc.backup") << "the user's own";
+    std::ofstream(dir / "personal.mc.partial-short") << "not ours";
+    open_session();
+    EXPECT_TRUE(fs::exists(dir / "personal.mc.partial-Ab12Zx")); // nothing saved yet
+    learner_commit(learning, "THE");
+    EXPECT_EQ(entries_of(dir),
+              (std::set<std::string>{"personal.mc", "personal.mc.lock", "personal.mc.backup",
+                                     "personal.mc.partial-short"}));
+}
+
+TEST_F(Learner, UnwritableDirectoryIsReportedAtStartAndTheLossAtTheEnd) {
+    file = dir / "missing" / "personal.mc";
+    testing::internal::CaptureStderr();
+    open_session();
+    std::string at_start = testing::internal::GetCapturedStderr();
+    EXPECT_NE(at_start.find(file.string()), std::string::npos) << at_start;
+    EXPECT_NE(at_start.find("No such file or directory"), std::string::npos) << at_start;
+    EXPECT_EQ(at_start.find("not kept"), std::string::npos) << at_start;
+    EXPECT_EQ(learner_failed(learning), 0); // nothing learned, nothing lost yet
+
+    testing::internal::CaptureStderr();
+    learner_commit(learning, "THE");
+    learner_commit(learning, "CAT");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // already said
+    EXPECT_EQ(learner_failed(learning), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(learner_save(learning), 0);
+    std::string at_end = testing::internal::GetCapturedStderr();
+    EXPECT_NE(at_end.find("not kept"), std::string::npos) << at_end;
+    EXPECT_NE(at_end.find("no file was made"), std::string::npos) << at_end;
+
+    // The directory appears: the next word saves everything learned so far.
+    fs::create_directory(dir / "missing");
+    testing::internal::CaptureStderr();
+    learner_commit(learning, "THE");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is saved"), std::string::npos);
+    EXPECT_EQ(learner_failed(learning), 0);
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"cat", 1}, {"the", 2}}));
+    prune_sub_tree(written);
+}
+
+TEST_F(Learner, WordIdsThatRunOutStopNewWordsWithOneMessage) {
+    int saved_uniq_id = uniq_id;
+    model = model_of(default_words);
+    end_node_of(model, "car")->word_id = INT32_MAX;
+    testing::internal::CaptureStderr();
+    learning = learner_open(file.c_str(), model);
+    ptrie_normalize(model);
+    EXPECT_EQ(uniq_id, INT32_MAX);
+    for (int k = 0; k < 4; ++k)
+        learner_commit(learning, "ZEBRA");
+    learner_commit(learning, "CAT"); // known words still count
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("used up"), std::string::npos) << message;
+    EXPECT_EQ(words_of(model).count("zebra"), 0u);
+    EXPECT_EQ(words_of(model).at("cat"), 21);
+    EXPECT_EQ(words_of(learner_counts(learning)), (word_counts{{"cat", 1}}));
+    EXPECT_EQ(uniq_id, INT32_MAX);
+    uniq_id = saved_uniq_id;
 }
 
 } // namespace

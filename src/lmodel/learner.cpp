@@ -1,16 +1,24 @@
 #include "lmodel/learner.h"
 
+#include "base/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
+
+const learner_mixture learner_default_mixture = {0.6, 2.0};
 
 namespace {
 
@@ -23,11 +31,17 @@ struct word_state {
 } // namespace
 
 struct learner {
-    std::string filename;
+    std::string filename;           // as given; empty when nothing is kept
+    std::string target;             // the file saving replaces: filename with its links followed
     ptrie_node *model = nullptr;    // the default model with what was learned, normalised
     ptrie_node *personal = nullptr; // the user's counts alone
+    int32_t personal_ids = 1;       // the next word id in personal
+    learner_mixture mixture = learner_default_mixture;
     bool writable = true; // false when the file was there but could not be read as a model
-    bool changed = false; // the personal counts differ from the file
+    bool failing = false; // the latest save failed (reported once until a save succeeds)
+    bool ids_reported = false;
+    // This session's changes not yet in the file, by word: what the next save adds.
+    std::map<std::string, int> unsaved;
     std::unordered_map<std::string, word_state> session; // by the word in small letters
 };
 
@@ -37,15 +51,27 @@ int counted(const word_state &state);
 bool learnable(const char *word, std::string *key);
 ptrie_node *end_node(ptrie_node *root, const std::string &word);
 bool knows(ptrie_node *model, const std::string &word);
-void normalise_node(ptrie_node *node);
-void normalise_path(ptrie_node *root, const std::string &word);
+void mix_node(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal);
+void mix_path(learner *learning, const std::string &word);
+void mix_below(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal);
+void mix_all(ptrie_node *root, void *learning);
 bool in_use(const ptrie_node *node);
+bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id);
 void uncount(ptrie_node *root, const std::string &word, int count);
+void load_words(learner *learning, const ptrie_node *file);
 int largest_word_id(const ptrie_node *node);
 void continue_word_ids(const ptrie_node *root);
 bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word);
+void number_words(ptrie_node *node, int32_t *next);
+bool follow_links(const std::string &path, std::string *target);
+std::string directory_of(const std::string &path);
+std::string temporary_pattern(const std::string &target);
+void remove_leftovers(const std::string &target);
+bool directory_takes_files(const std::string &target, std::string *reason);
 mode_t default_file_mode();
-void sync_directory_of(const char *filename);
+void sync_directory_of(const std::string &filename);
+bool save_now(learner *learning, std::string *reason);
+void save_after_change(learner *learning);
 bool recount(learner *learning, const std::string &word, int change);
 
 } // namespace
@@ -54,24 +80,48 @@ bool recount(learner *learning, const std::string &word, int change);
 
 learner *learner_open(const char *filename, ptrie_node *model) {
     auto *learning = new learner;
-    learning->filename = filename;
     learning->model = model;
     learning->personal = ptrie_create(PTRIE_ALPHABET);
     continue_word_ids(model);
-    struct stat info;
-    if (stat(filename, &info) != 0 && errno == ENOENT)
-        return learning; // a first session: the file is made at exit
-    ptrie_node *file = ptrie_read(filename);
-    if (!file) {
+    ptrie_attach_refiner(model, mix_all, learning);
+    if (!filename)
+        return learning;
+    learning->filename = filename;
+    if (!follow_links(filename, &learning->target)) {
         std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n", filename,
-                     ptrie_read_error());
+                     std::strerror(errno));
         learning->writable = false;
         return learning;
     }
-    learner_add_words(model, file);
-    learner_add_words(learning->personal, file);
-    prune_sub_tree(file);
+    struct stat info;
+    if (stat(learning->target.c_str(), &info) == 0 || errno != ENOENT) {
+        std::string not_regular;
+        ptrie_node *file = nullptr;
+        if (regular_file_check(learning->target.c_str(), &not_regular))
+            file = ptrie_read(learning->target.c_str());
+        if (!file) {
+            std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n",
+                         filename, not_regular.empty() ? ptrie_read_error() : not_regular.c_str());
+            learning->writable = false;
+            return learning;
+        }
+        load_words(learning, file);
+        prune_sub_tree(file);
+    }
+    std::string reason;
+    if (!directory_takes_files(learning->target, &reason)) {
+        std::fprintf(stderr,
+                     "hex: the personal model %s cannot be saved: %s; learning goes on and "
+                     "saving is tried again after every word\n",
+                     filename, reason.c_str());
+        learning->failing = true;
+    }
     return learning;
+}
+
+void learner_set_mixture(learner *learning, learner_mixture mixture) {
+    learning->mixture = mixture;
+    mix_all(learning->model, learning);
 }
 
 void learner_commit(learner *learning, const char *word) {
@@ -85,6 +135,9 @@ void learner_commit(learner *learning, const char *word) {
     ++state.standing;
     if (!recount(learning, key, counted(state) - before))
         --state.standing;
+    if (state.standing == 0)
+        learning->session.erase(key);
+    save_after_change(learning);
 }
 
 void learner_withdraw(learner *learning, const char *word) {
@@ -100,31 +153,44 @@ void learner_withdraw(learner *learning, const char *word) {
     recount(learning, key, counted(state) - before);
     if (state.standing == 0)
         learning->session.erase(found);
+    save_after_change(learning);
 }
 
 int learner_save(learner *learning) {
+    if (learning->filename.empty() || learning->unsaved.empty())
+        return 1;
     const char *filename = learning->filename.c_str();
     if (!learning->writable) {
-        if (learning->changed)
-            std::fprintf(stderr,
-                         "hex: the words learned in this session were not kept: the personal "
-                         "model %s could not be read at start and is left as it is\n",
-                         filename);
-        return 1;
-    }
-    if (!learning->changed)
-        return 1;
-    if (!learner_write_model(learning->personal, filename)) {
         std::fprintf(stderr,
-                     "hex: could not write the personal model %s: %s; it is left as it was\n",
-                     filename, std::strerror(errno));
+                     "hex: the words learned in this session were not kept: the personal "
+                     "model %s could not be read at start and is left as it is\n",
+                     filename);
         return 0;
     }
-    learning->changed = false;
-    return 1;
+    std::string reason;
+    if (save_now(learning, &reason)) {
+        if (learning->failing)
+            std::fprintf(stderr, "hex: the personal model %s is saved\n", filename);
+        learning->failing = false;
+        return 1;
+    }
+    learning->failing = true;
+    struct stat info;
+    bool file_there = stat(learning->target.c_str(), &info) == 0;
+    std::fprintf(stderr,
+                 "hex: the words learned in this session were not kept: could not write the "
+                 "personal model %s: %s; %s\n",
+                 filename, reason.c_str(),
+                 file_there ? "it is left as it was" : "no file was made");
+    return 0;
+}
+
+int learner_failed(const learner *learning) {
+    return !learning->filename.empty() && !learning->unsaved.empty() ? 1 : 0;
 }
 
 void learner_close(learner *learning) {
+    ptrie_attach_refiner(learning->model, nullptr, nullptr);
     prune_sub_tree(learning->personal);
     delete learning;
 }
@@ -142,12 +208,15 @@ int learner_add_words(ptrie_node *into, const ptrie_node *from) {
 }
 
 int learner_write_model(ptrie_node *root, const char *filename) {
-    std::string temporary = std::string(filename) + ".XXXXXX";
+    std::string target;
+    if (!follow_links(filename, &target))
+        return 0;
+    std::string temporary = temporary_pattern(target);
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return 0;
     struct stat old;
-    fchmod(fd, stat(filename, &old) == 0 ? old.st_mode & 07777 : default_file_mode());
+    fchmod(fd, stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : default_file_mode());
     FILE *file = fdopen(fd, "wb");
     if (!file) {
         int error = errno;
@@ -163,7 +232,7 @@ int learner_write_model(ptrie_node *root, const char *filename) {
         written = false;
         error = errno;
     }
-    if (written && rename(temporary.c_str(), filename) != 0) {
+    if (written && rename(temporary.c_str(), target.c_str()) != 0) {
         written = false;
         error = errno;
     }
@@ -172,7 +241,7 @@ int learner_write_model(ptrie_node *root, const char *filename) {
         errno = error != 0 ? error : EIO;
         return 0;
     }
-    sync_directory_of(filename);
+    sync_directory_of(target);
     return 1;
 }
 
@@ -209,26 +278,60 @@ bool knows(ptrie_node *model, const std::string &word) {
     return node && node->counts[node->alphabet_size] > 0;
 }
 
-// probs (and whatever else ptrie_normalize keeps for sampling) of this node alone: its children
-// are hidden for the call so that the normalisation does not walk the subtree.
-void normalise_node(ptrie_node *node) {
-    ptrie_node *children[PTRIE_ALPHABET + 1];
-    int slots = std::min(node->alphabet_size + 1, PTRIE_ALPHABET + 1);
-    std::copy(node->children, node->children + slots, children);
-    std::fill(node->children, node->children + slots, nullptr);
-    ptrie_normalize(node);
-    std::copy(children, children + slots, node->children);
+// The probabilities and draw thresholds of one model node, given the user's node on the same
+// path (null where the user's words do not pass).
+void mix_node(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal) {
+    int slots = node->alphabet_size + 1;
+    int64_t own = 0;
+    if (personal)
+        for (int slot = 0; slot < slots; ++slot)
+            own += personal->counts[slot];
+    if (own == 0 || mixture.weight <= 0.0) {
+        ptrie_normalize_node(node); // exactly the default where the user wrote nothing
+        return;
+    }
+    int64_t default_counts[PTRIE_ALPHABET + 1];
+    int64_t default_total = 0;
+    for (int slot = 0; slot < slots; ++slot) {
+        default_counts[slot] =
+            std::max<int64_t>(0, (int64_t)node->counts[slot] - (int64_t)personal->counts[slot]);
+        default_total += default_counts[slot];
+    }
+    double n = (double)own;
+    double share = default_total == 0 ? 1.0 : mixture.weight * n / (n + mixture.half_count);
+    for (int slot = 0; slot < slots; ++slot) {
+        double p_default = default_total == 0 ? 0.0 : default_counts[slot] / (double)default_total;
+        node->probs[slot] = (1.0 - share) * p_default + share * (personal->counts[slot] / n);
+    }
+    ptrie_set_draw_thresholds(node);
 }
 
-void normalise_path(ptrie_node *root, const std::string &word) {
-    ptrie_node *node = root;
-    normalise_node(node);
+// The nodes of word's path, from the root, after its counts changed.
+void mix_path(learner *learning, const std::string &word) {
+    ptrie_node *node = learning->model;
+    const ptrie_node *personal = learning->personal;
+    mix_node(learning->mixture, node, personal);
     for (char ch : word) {
-        node = node->children[ptrie_code(ch)];
+        int slot = ptrie_code(ch);
+        node = node->children[slot];
         if (!node)
             return;
-        normalise_node(node);
+        personal = personal ? personal->children[slot] : nullptr;
+        mix_node(learning->mixture, node, personal);
     }
+}
+
+void mix_below(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal) {
+    mix_node(mixture, node, personal);
+    for (int slot = 0; slot < personal->alphabet_size; ++slot)
+        if (personal->children[slot] && node->children[slot])
+            mix_below(mixture, node->children[slot], personal->children[slot]);
+}
+
+// The refiner of the model: every node the user's words pass through.
+void mix_all(ptrie_node *root, void *context) {
+    auto *learning = static_cast<learner *>(context);
+    mix_below(learning->mixture, root, learning->personal);
 }
 
 bool in_use(const ptrie_node *node) {
@@ -236,6 +339,40 @@ bool in_use(const ptrie_node *node) {
         if (node->counts[slot] > 0 || node->children[slot])
             return true;
     return false;
+}
+
+// Counts count occurrences of word (small letters) in a trie of the user's counts, whose word
+// ids come from *next_id, not from the model's: ids 1, 2, ... unique within the trie, numbered
+// afresh should they run out. False, and nothing changed, when a count would pass the 32-bit
+// limit.
+bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id) {
+    const ptrie_node *probe = root;
+    for (size_t at = 0; probe && at <= word.size(); ++at) {
+        int slot = at < word.size() ? ptrie_code(word[at]) : probe->alphabet_size;
+        if (probe->counts[slot] > INT32_MAX - count)
+            return false;
+        probe = at < word.size() ? probe->children[slot] : nullptr;
+    }
+    ptrie_node *node = root;
+    for (char ch : word) {
+        int slot = ptrie_code(ch);
+        if (!node->children[slot]) {
+            node->children[slot] = ptrie_create(root->alphabet_size);
+            node->children[slot]->letter = ch;
+        }
+        node->counts[slot] += count;
+        node = node->children[slot];
+    }
+    node->counts[node->alphabet_size] += count;
+    if (node->word_id == 0) {
+        if (*next_id == INT32_MAX) {
+            *next_id = 1;
+            number_words(root, next_id); // this word included
+        } else {
+            node->word_id = (*next_id)++;
+        }
+    }
+    return true;
 }
 
 // Takes count occurrences of word off its path (never below 0); nodes left with no count and
@@ -263,6 +400,37 @@ void uncount(ptrie_node *root, const std::string &word, int count) {
     }
 }
 
+// The words of the personal file into the model and the personal counts; a word the model
+// cannot take is left out of both (the file keeps it).
+void load_words_below(learner *learning, const ptrie_node *node, std::string *word, int *left_out) {
+    int end = node->alphabet_size;
+    int count = node->counts[end];
+    if (count > 0 && !word->empty()) {
+        if (ptrie_insert_count(learning->model, word->c_str(), count))
+            count_in(learning->personal, *word, count, &learning->personal_ids);
+        else
+            ++*left_out;
+    }
+    for (int slot = 0; slot < end; ++slot) {
+        if (!node->children[slot])
+            continue;
+        word->push_back(ptrie_uncode(slot));
+        load_words_below(learning, node->children[slot], word, left_out);
+        word->pop_back();
+    }
+}
+
+void load_words(learner *learning, const ptrie_node *file) {
+    std::string word;
+    int left_out = 0;
+    load_words_below(learning, file, &word, &left_out);
+    if (left_out > 0)
+        std::fprintf(stderr,
+                     "hex: %d words of the personal model %s could not be added to the model "
+                     "(a count at its limit, or no word id left); the file keeps them\n",
+                     left_out, learning->filename.c_str());
+}
+
 int largest_word_id(const ptrie_node *node) {
     int largest = node->word_id;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
@@ -271,9 +439,10 @@ int largest_word_id(const ptrie_node *node) {
     return largest;
 }
 
-// Word ids handed out from now on stay above every id in root.
+// Word ids handed out from now on stay above every id in root; INT32_MAX means none is left.
 void continue_word_ids(const ptrie_node *root) {
-    uniq_id = std::max(uniq_id, largest_word_id(root) + 1);
+    int largest = largest_word_id(root);
+    uniq_id = std::max(uniq_id, largest == INT32_MAX ? INT32_MAX : largest + 1);
 }
 
 bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word) {
@@ -291,6 +460,81 @@ bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word
     return all;
 }
 
+// Word ids 1, 2, ... in pre-order: unique and positive, as the model reader demands.
+void number_words(ptrie_node *node, int32_t *next) {
+    node->word_id = node->counts[node->alphabet_size] > 0 ? (*next)++ : 0;
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        if (node->children[slot])
+            number_words(node->children[slot], next);
+}
+
+// The file a path names once its symbolic links are followed (the last one may dangle: that is
+// the file to create). False with errno ELOOP for a loop.
+bool follow_links(const std::string &path, std::string *target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = at;
+            return true;
+        }
+        std::vector<char> link((size_t)info.st_size + PATH_MAX + 1);
+        ssize_t length = readlink(at.c_str(), link.data(), link.size() - 1);
+        if (length < 0)
+            return false;
+        std::string points_to(link.data(), (size_t)length);
+        at = points_to[0] == '/' ? points_to
+                                 : (std::filesystem::path(at).parent_path() / points_to).string();
+    }
+    errno = ELOOP;
+    return false;
+}
+
+std::string directory_of(const std::string &path) {
+    std::string directory = std::filesystem::path(path).parent_path().string();
+    return directory.empty() ? "." : directory;
+}
+
+constexpr const char temporary_infix[] = ".partial-";
+
+std::string temporary_pattern(const std::string &target) {
+    return target + temporary_infix + "XXXXXX";
+}
+
+// Temporary files of saves that never finished (the program was killed while writing): the
+// target's name, the infix and the six characters mkstemp puts there. Called with the lock
+// held, so no other session is writing one.
+void remove_leftovers(const std::string &target) {
+    std::string directory = directory_of(target);
+    std::string prefix = std::filesystem::path(target).filename().string() + temporary_infix;
+    DIR *entries = opendir(directory.c_str());
+    if (!entries)
+        return;
+    while (const dirent *entry = readdir(entries)) {
+        std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string path = directory + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(entries);
+}
+
+// Whether a temporary file can be made beside target, as a save makes one.
+bool directory_takes_files(const std::string &target, std::string *reason) {
+    std::string probe = temporary_pattern(target);
+    int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        *reason = "cannot create a file in " + directory_of(target) + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
 mode_t default_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -298,30 +542,137 @@ mode_t default_file_mode() {
 }
 
 // Makes the rename itself durable; a failure here leaves a complete file either way.
-void sync_directory_of(const char *filename) {
-    std::filesystem::path directory = std::filesystem::path(filename).parent_path();
-    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+void sync_directory_of(const std::string &filename) {
+    int fd = open(directory_of(filename).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
     }
 }
 
+// Holds the lock beside the file for as long as it lives.
+class save_lock {
+  public:
+    explicit save_lock(const std::string &target) {
+        std::string name = target + ".lock";
+        fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = "cannot create the lock " + name + ": " + std::strerror(errno);
+            return;
+        }
+        while (flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = "cannot lock " + name + ": " + std::strerror(errno);
+                close(fd);
+                fd = -1;
+                return;
+            }
+        }
+    }
+    ~save_lock() {
+        if (fd >= 0)
+            close(fd); // releases the lock
+    }
+    save_lock(const save_lock &) = delete;
+    save_lock &operator=(const save_lock &) = delete;
+
+    bool held() const { return fd >= 0; }
+    std::string error;
+
+  private:
+    int fd = -1;
+};
+
+// What the file holds now plus this session's unsaved changes, written under the lock.
+bool save_now(learner *learning, std::string *reason) {
+    save_lock lock(learning->target);
+    if (!lock.held()) {
+        *reason = lock.error;
+        return false;
+    }
+    remove_leftovers(learning->target);
+    const char *target = learning->target.c_str();
+    ptrie_node *file = nullptr;
+    struct stat info;
+    if (stat(target, &info) == 0) {
+        std::string not_regular;
+        if (!regular_file_check(target, &not_regular)) {
+            *reason = not_regular;
+            return false;
+        }
+        file = ptrie_read(target);
+        if (!file) {
+            // Damaged since the start (by another program): never overwritten.
+            *reason = std::string("it no longer reads as a model: ") + ptrie_read_error();
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        *reason = std::strerror(errno);
+        return false;
+    } else {
+        file = ptrie_create(PTRIE_ALPHABET);
+    }
+    int32_t file_ids = 1; // the whole file is numbered afresh below
+    for (const auto &[word, change] : learning->unsaved) {
+        if (change > 0)
+            count_in(file, word, change, &file_ids); // a count at its limit stays there
+        else
+            uncount(file, word, -change);
+    }
+    int32_t next = 1;
+    number_words(file, &next);
+    bool written = learner_write_model(file, target) != 0;
+    if (!written)
+        *reason = std::strerror(errno);
+    prune_sub_tree(file);
+    if (written)
+        learning->unsaved.clear();
+    return written;
+}
+
+void save_after_change(learner *learning) {
+    if (learning->filename.empty() || !learning->writable || learning->unsaved.empty())
+        return;
+    std::string reason;
+    bool saved = save_now(learning, &reason);
+    if (saved && learning->failing)
+        std::fprintf(stderr, "hex: the personal model %s is saved\n", learning->filename.c_str());
+    if (!saved && !learning->failing)
+        std::fprintf(stderr,
+                     "hex: could not save the personal model %s: %s; trying again after the "
+                     "next word\n",
+                     learning->filename.c_str(), reason.c_str());
+    learning->failing = !saved;
+}
+
 // Moves count occurrences of word (small letters) into or out of both tries; false when a
-// count would pass the 32-bit limit, and then nothing changed.
+// count would pass the 32-bit limit or a new word finds no id left, and then nothing changed.
 bool recount(learner *learning, const std::string &word, int change) {
     if (change == 0)
         return true;
     if (change > 0) {
-        if (!ptrie_insert_count(learning->model, word.c_str(), change))
+        bool new_word =
+            !end_node(learning->model, word) || end_node(learning->model, word)->word_id == 0;
+        if (!ptrie_insert_count(learning->model, word.c_str(), change)) {
+            if (new_word && uniq_id >= INT32_MAX && !learning->ids_reported) {
+                std::fprintf(stderr,
+                             "hex: the model's word ids are used up (its largest is %d): new "
+                             "words are not learned\n",
+                             INT32_MAX);
+                learning->ids_reported = true;
+            }
             return false;
-        ptrie_insert_count(learning->personal, word.c_str(), change);
+        }
+        count_in(learning->personal, word, change, &learning->personal_ids);
     } else {
         uncount(learning->model, word, -change);
         uncount(learning->personal, word, -change);
     }
-    normalise_path(learning->model, word);
-    learning->changed = true;
+    mix_path(learning, word);
+    int &unsaved = learning->unsaved[word];
+    unsaved += change;
+    if (unsaved == 0)
+        learning->unsaved.erase(word);
     return true;
 }
 

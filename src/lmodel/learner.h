@@ -7,46 +7,82 @@
 // does not know counts only once it stands twice in the text written this session, and then
 // counts both times, so that a single typo never enters and a word written twice weighs two.
 // A commit taken back (a backspace that steps into the word) is uncounted the same way.
+//
+// The model's counts hold the default counts plus the user's. Its probabilities, at every node
+// the user's words pass through, are a mixture of the default model and the user's own counts
+// there (see learner_mixture); every other node keeps exactly the default probabilities.
+//
+// The file is saved after every commit and every withdrawal. Saving takes a lock (an empty
+// FILE.lock beside the file, or beside a link's target; left in place), reads what the file holds
+// then, adds this session's changes since its last save and writes the result through a temporary
+// file renamed over FILE: two sessions learning into one file keep both sessions' words. A symbolic
+// link is followed and its target replaced.
 #pragma once
 
 #include "lmodel/ptrie.h"
 
 struct learner; // the personal counts, the file they live in, the words of this session
 
+// At a node where the user's words pass n times, with default probabilities p_default and the
+// user's own p_personal = (the user's counts there) / n:
+//   p = (1 - s) p_default + s p_personal,  s = weight * n / (n + half_count),
+// and s = 1 where the default model has no count at all (a word only the user writes). A weight
+// of 0 turns the mixture off: probabilities are then the model's counts over their sum, the
+// user's counts simply added to the default ones.
+struct learner_mixture {
+    double weight;     // 0..1: the share the user's counts reach where the user wrote much
+    double half_count; // > 0: the count n at which a node's share is half the weight
+};
+extern const learner_mixture learner_default_mixture;
+
 // ---- Session ----
 
 // Starts learning into model, which must not be normalised yet (the caller normalises it
-// afterwards). When filename exists and reads as a model, each of its words is added with its
-// end count along its path in model (nodes are created as needed). A file that cannot be read
-// as a model is reported on stderr in one line and ignored; it is never written. Word ids of
-// words new to model continue above the largest id in model. Never null.
+// afterwards, and from then on ptrie_normalize of model gives the mixture). When filename
+// exists and reads as a model, each of its words is added with its end count along its path in
+// model (nodes are created as needed). A file that cannot be read as a model (or is not a
+// regular file) is reported on stderr in one line and ignored; it is never written. When the
+// file's directory cannot take a new file, that is reported at once; saving is tried again
+// after every word. Word ids of words new to model continue above the largest id in model;
+// once the ids run out (a largest id of INT32_MAX) new words are not learned, with a message.
+// A null filename learns for the session alone and keeps nothing. Never null.
 learner *learner_open(const char *filename, ptrie_node *model);
+// Changes the mixture; the probabilities of every node the user's words pass through follow at
+// once (model must be normalised by then).
+void learner_set_mixture(learner *learning, learner_mixture mixture);
 // One word committed to the text: counted in the model and in the personal counts as the
-// rules above say, and the model's probabilities renormalised on the word's path at once.
+// rules above say, the probabilities on the word's path updated at once, the file saved.
 void learner_commit(learner *learning, const char *word);
 // One earlier commit of word taken back: undoes what that commit counted. Nodes left with no
-// count are released (from the model only where learning created them).
+// count are released (from the model only where learning created them). The file is saved.
 void learner_withdraw(learner *learning, const char *word);
-// Writes the personal counts to the file when they changed in this session (see
-// learner_write_model). Returns 1 when the file is up to date or was not to be written (it was
-// damaged at start; a message then says the session's words were not kept), 0 when writing
-// failed: the message names the reason and the old file stays as it was.
+// The save at the end of a session: saves what is not saved yet and reports on stderr what was
+// not kept. Returns 1 when every word of the session is in the file (or nothing was to be
+// kept: no file name, nothing learned), 0 when some were not kept: the file could not be read
+// at start (it is left as it is), or writing failed (the message names the reason; the old
+// file stays as it was, or no file is made where there was none).
 int learner_save(learner *learning);
-// Releases the personal counts and the session's words; the model keeps what it learned.
+// 1 when words learned in this session are not in the file at this moment: the latest save
+// failed, or the file was damaged at start and is not written. 0 otherwise.
+int learner_failed(const learner *learning);
+// Releases the personal counts and the session's words; the model keeps what it learned, with
+// the probabilities it has. Call it before the model is released: it detaches from the model.
 void learner_close(learner *learning);
-// The personal counts: a trie of the user's words alone, as learner_save would write it.
+// The personal counts this session mixes in: what the file held at start with this session's
+// changes (words other sessions saved meanwhile are in the file, not here).
 const ptrie_node *learner_counts(const learner *learning);
 
 // ---- Model files ----
 
 // Adds every word of from (a node with a positive end count n) n times along its path in into,
 // as ptrie_insert_count does; words new to into get ids above every id in into (uniq_id is
-// raised to match). Returns 1, or 0 when a word would pass the 32-bit limit of a count: that
-// word is left out.
+// raised to match, never past INT32_MAX). Returns 1, or 0 when a word would pass the 32-bit
+// limit of a count or find no id left: that word is left out.
 int learner_add_words(ptrie_node *into, const ptrie_node *from);
-// Writes root to filename through a temporary file in the same directory, flushed to the disk
-// and renamed over filename, so that filename is always either the old file or the whole new
-// one. The permissions of the file replaced are kept; a new file gets those of a plain creation.
-// Returns 1, or 0 with errno set when anything failed; the old file is then untouched and the
-// temporary file removed.
+// Writes root to filename through a temporary file (filename.partial-XXXXXX) in the same
+// directory, flushed to the disk and renamed over filename, so that filename is always either
+// the old file or the whole new one. A symbolic link at filename is followed: its final target
+// is replaced and the link stays. The permissions of the file replaced are kept; a new file
+// gets those of a plain creation. Returns 1, or 0 with errno set when anything failed; the old
+// file is then untouched and the temporary file removed.
 int learner_write_model(ptrie_node *root, const char *filename);

@@ -116,8 +116,13 @@ void ptrie_write_recurse(ptrie_node *node, FILE *file) {
 }
 
 void ptrie_normalize(ptrie_node *node) {
-    // The node's own probabilities first, then its children: nodes lie in memory in the order
-    // of the file, so the walk streams through them once.
+    normalize_subtree(node);
+    for (const attached_refiner &attached : refiners())
+        if (attached.root == node)
+            attached.refiner(node, attached.context);
+}
+
+void ptrie_normalize_node(ptrie_node *node) {
     int slots = node->alphabet_size + 1;
     // Counts are below 2^31 and at most a few thousand slots: the integer sum is exact, and so
     // is a sum of the same counts as doubles.
@@ -125,15 +130,19 @@ void ptrie_normalize(ptrie_node *node) {
     for (int slot = 0; slot < slots; ++slot)
         total += node->counts[slot];
     double sum = (double)total;
+    for (int slot = 0; slot < slots; ++slot)
+        node->probs[slot] = node->counts[slot] == 0 ? 0.0 : node->counts[slot] / sum;
+    ptrie_set_draw_thresholds(node);
+}
+
+void ptrie_set_draw_thresholds(ptrie_node *node) {
+    int slots = node->alphabet_size + 1;
     uint16_t *thresholds = ptrie_draw_thresholds(node);
     double running = 0.0;
     int below = 0; // threshold of the running sum so far
     for (int slot = 0; slot < slots; ++slot) {
-        // A zero count gives a probability of 0, which leaves the running sum as it is.
-        if (node->counts[slot] == 0) {
-            node->probs[slot] = 0.0;
-        } else {
-            node->probs[slot] = node->counts[slot] / sum;
+        // A probability of 0 leaves the running sum as it is.
+        if (node->probs[slot] > 0.0) {
             running += node->probs[slot];
             below = draws_below(running, below);
         }
@@ -141,9 +150,13 @@ void ptrie_normalize(ptrie_node *node) {
     }
     for (int slot = slots; slot < ptrie_draw_threshold_slots(node->alphabet_size); ++slot)
         thresholds[slot] = UINT16_MAX;
-    for (int slot = 0; slot < slots; ++slot)
-        if (node->children[slot])
-            ptrie_normalize(node->children[slot]);
+}
+
+void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *context) {
+    std::vector<attached_refiner> &all = refiners();
+    std::erase_if(all, [&](const attached_refiner &attached) { return attached.root == root; });
+    if (refiner)
+        all.push_back({root, refiner, context});
 }
 
 // ---- Model construction ----
@@ -200,6 +213,8 @@ int ptrie_insert_count(ptrie_node *node, const char *word, int count) {
     }
     if (probe && !can_add(&probe->counts[probe->alphabet_size], count))
         return 0;
+    if ((!probe || probe->word_id == 0) && count > 0 && uniq_id >= INT32_MAX)
+        return 0; // a new word and no id left for it
     if (count == 0)
         return 1;
     for (; *word; ++word) {

@@ -54,8 +54,19 @@ void ptrie_write(ptrie_node *root, const char *filename);
 int ptrie_write_checked(ptrie_node *root, const char *filename);
 void ptrie_write_recurse(ptrie_node *node, FILE *file);
 // probs = counts / their sum below and at node; a node whose counts are all zero gets all zero.
-// Also fills each node's draw thresholds (below): normalise again after changing counts.
+// Also fills each node's draw thresholds (below): normalise again after changing counts. When a
+// refiner is attached to node, it runs afterwards.
 void ptrie_normalize(ptrie_node *node);
+// As ptrie_normalize for this node alone; its children keep what they hold.
+void ptrie_normalize_node(ptrie_node *node);
+// The node's draw thresholds (below) from its probs as they stand: after probs were set by
+// other means than the counts, so that sampling draws from them.
+void ptrie_set_draw_thresholds(ptrie_node *node);
+// A model whose probabilities come from more than its counts (a user's counts mixed in) has a
+// refiner attached to its root: after every ptrie_normalize of that root it sets the
+// probabilities and draw thresholds of the nodes it covers. One per root; null detaches.
+typedef void ptrie_refiner(ptrie_node *root, void *context);
+void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *context);
 
 // Draw thresholds, kept beside each node for sampling. Sampling draws an integer k in 0..32767,
 // takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i], added in
@@ -102,8 +113,9 @@ inline int ptrie_isletter(char c) {
 // below node has node's alphabet size, as insertion and ptrie_read make them.
 void ptrie_insert(ptrie_node *node, const char *word);
 // Counts count occurrences of word (letters only, count >= 0) below node at once, as count
-// calls of ptrie_insert would. Returns 0 and changes nothing when word holds a non-letter or a
-// count on its path would pass the 32-bit limit; 1 otherwise.
+// calls of ptrie_insert would. Returns 0 and changes nothing when word holds a non-letter, a
+// count on its path would pass the 32-bit limit, or the word is new and no word id is left
+// (uniq_id has reached INT32_MAX, which is never handed out); 1 otherwise.
 int ptrie_insert_count(ptrie_node *node, const char *word, int count);
 int ptrie_prune(ptrie_node *node, int min_count, double min_ratio, int *has_word);
 void prune_sub_tree(ptrie_node *node);

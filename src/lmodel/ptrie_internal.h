@@ -394,6 +394,26 @@ struct model_writer {
     }
 };
 
+// The nodes' own probabilities first, then their children: nodes lie in memory in the order of
+// the file, so the walk streams through them once.
+void normalize_subtree(ptrie_node *node) {
+    ptrie_normalize_node(node);
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        if (node->children[slot])
+            normalize_subtree(node->children[slot]);
+}
+
+struct attached_refiner {
+    const ptrie_node *root;
+    ptrie_refiner *refiner;
+    void *context;
+};
+
+std::vector<attached_refiner> &refiners() {
+    static std::vector<attached_refiner> all;
+    return all;
+}
+
 // Adds count to *counter unless that would pass the 32-bit limit.
 bool can_add(const int32_t *counter, int count) {
     return *counter <= INT32_MAX - count;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,9 +188,8 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_LT(record.ticks, 60 * 100);
 }
 
-std::string run_hexsim(const std::string &arguments) {
-    std::string command = std::string(HEX_BUILD_DIR "/hexsim ") + HEX_SOURCE_DIR +
-                          "/tools/hexsim/sample_phrases.txt " + arguments;
+std::string run_hexsim_on(const std::string &file, const std::string &arguments) {
+    std::string command = std::string(HEX_BUILD_DIR "/hexsim ") + file + " " + arguments;
     std::string output;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -199,6 +199,26 @@ std::string run_hexsim(const std::string &arguments) {
         output += buffer;
     pclose(pipe);
     return output;
+}
+
+std::string run_hexsim(const std::string &arguments) {
+    return run_hexsim_on(std::string(HEX_SOURCE_DIR) + "/tools/hexsim/sample_phrases.txt",
+                         arguments);
+}
+
+TEST(WriterRun, LearningSumsTheRepeatedPhrasesByWriting) {
+    std::string file = testing::TempDir() + "hexsim_repeats.txt";
+    std::ofstream(file) << "hello saskia\nsee you later\nhello saskia\nhello saskia\n";
+    for (const char *mixture : {"", " --no-mixture"}) {
+        SCOPED_TRACE(mixture);
+        std::string output = run_hexsim_on(file, std::string("--learn") + mixture);
+        ASSERT_NE(output.find("\nall "), std::string::npos) << output;
+        for (const char *row : {"\nrep1 ", "\nrep2 ", "\nrep3 "})
+            EXPECT_NE(output.find(row), std::string::npos) << row << output;
+        EXPECT_EQ(output.find("\nrep4 "), std::string::npos) << output;
+    }
+    EXPECT_EQ(run_hexsim_on(file, "").find("\nrep"), std::string::npos);
+    std::remove(file.c_str());
 }
 
 TEST(WriterRun, FixedSeedRepeatsTheFigures) {

@@ -4,14 +4,18 @@
 #include "writer.h"
 
 #include "base/cmdline.h"
+#include "core/editor.h"
 #include "core/hex.h"
 #include "core/metrics.h"
+#include "lmodel/learner.h"
+#include "lmodel/ptrie.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,11 @@ static const char usage[] =
     "  --gain K         pointer offset per pixel of the target's offset (1.5)\n"
     "  --track B        weight of the steering towards the line between the centres (1)\n"
     "  --max-seconds S  simulated time after which a phrase is given up (120)\n"
+    "  --learn          learn the words as they are written, as hex --learn does (keeping no\n"
+    "                   file; a phrase's last word counts as if a space followed it); phrases\n"
+    "                   written more than once are summed by their first, second, ... writing\n"
+    "  --no-mixture     with --learn, add the user's counts to the default ones instead of\n"
+    "                   mixing the two models\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "A value follows its option as the next word or after '=': --seed=7.\n"
@@ -36,6 +45,8 @@ struct hexsim_options {
     int samples = 200;
     unsigned seed = 1;
     writer_settings writer;
+    bool learn = false;
+    bool mixture = true;
 };
 
 enum {
@@ -47,6 +58,8 @@ enum {
     OPT_GAIN,
     OPT_TRACK,
     OPT_MAX_SECONDS,
+    OPT_LEARN,
+    OPT_NO_MIXTURE,
 };
 
 static const option long_options[] = {
@@ -59,6 +72,8 @@ static const option long_options[] = {
     {"gain", required_argument, nullptr, OPT_GAIN},
     {"track", required_argument, nullptr, OPT_TRACK},
     {"max-seconds", required_argument, nullptr, OPT_MAX_SECONDS},
+    {"learn", no_argument, nullptr, OPT_LEARN},
+    {"no-mixture", no_argument, nullptr, OPT_NO_MIXTURE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,6 +115,13 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             ok = cmdline_number(optarg, 0.01, 86400, &value);
             if (ok)
                 options->writer.max_ticks = (int)(value * 1000 / WRITER_TICK_MS);
+            break;
+        // Learning while writing.
+        case OPT_LEARN:
+            options->learn = true;
+            break;
+        case OPT_NO_MIXTURE:
+            options->mixture = false;
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -159,6 +181,49 @@ static double seconds_of(int ticks) {
     return ticks * WRITER_TICK_MS / 1000.0;
 }
 
+// The writer's model learns from what it writes; nothing is kept.
+static void start_learning(bool mixture) {
+    personal_model = learner_open(nullptr, lmodel_root);
+    if (!mixture)
+        learner_set_mixture(personal_model, {0.0, 1.0});
+    ptrie_normalize(lmodel_root);
+}
+
+// Times of the phrases written more than once, by how often each had been written before.
+struct repeat_times {
+    std::vector<int> ticks, characters;
+
+    void add(size_t writing, int phrase_ticks, int written_characters) {
+        if (ticks.size() <= writing) {
+            ticks.resize(writing + 1, 0);
+            characters.resize(writing + 1, 0);
+        }
+        ticks[writing] += phrase_ticks;
+        characters[writing] += written_characters;
+    }
+};
+
+static void print_repeats(const std::vector<std::string> &phrases,
+                          const std::vector<phrase_result> &results) {
+    std::map<std::string, int> occurrences, seen;
+    for (const std::string &phrase : phrases)
+        ++occurrences[phrase];
+    repeat_times repeats;
+    for (size_t i = 0; i < phrases.size(); i++) {
+        if (occurrences[phrases[i]] < 2)
+            continue;
+        const std::string &written = results[i].written;
+        repeats.add((size_t)seen[phrases[i]]++, results[i].ticks,
+                    written.empty() ? 0 : (int)written.size() - 1);
+    }
+    for (size_t k = 0; k < repeats.ticks.size(); k++) {
+        double seconds = seconds_of(repeats.ticks[k]);
+        std::printf("%-4s %9.2f %7.2f  phrases written more than once, writing %zu\n",
+                    ("rep" + std::to_string(k + 1)).c_str(), seconds,
+                    metrics_words_per_minute(repeats.characters[k], seconds), k + 1);
+    }
+}
+
 int main(int argc, char **argv) {
     hexsim_options options;
     std::string error;
@@ -183,6 +248,8 @@ int main(int argc, char **argv) {
     probability_forces_on = options.pull ? 1 : 0;
     completion_samples = options.samples;
     std::mt19937 rng(options.seed);
+    if (options.learn)
+        start_learning(options.mixture);
 
     std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
                 options.file.c_str(), options.pull ? "on" : "off", options.samples,
@@ -191,8 +258,12 @@ int main(int argc, char **argv) {
                 "exact", "phrase");
     int ticks = 0, crossings = 0, wrong = 0, exact = 0;
     size_t characters = 0, timed = 0;
+    std::vector<phrase_result> results;
     for (size_t i = 0; i < phrases.size(); i++) {
         phrase_result result = write_phrase(phrases[i], options.writer, &rng, headless_set_pointer);
+        if (personal_model)
+            learner_commit(personal_model, edit_get_word_buf());
+        results.push_back(result);
         double seconds = seconds_of(result.ticks);
         print_row(std::to_string(i + 1).c_str(), seconds,
                   metrics_words_per_minute((int)result.written.size() - 1, seconds),
@@ -211,5 +282,7 @@ int main(int argc, char **argv) {
     double wpm = metrics_words_per_minute((int)timed, seconds_of(ticks));
     print_row("all", seconds_of(ticks), wpm, (double)crossings / (double)characters, wrong,
               exact_count, "");
+    if (options.learn)
+        print_repeats(phrases, results);
     return exact == (int)phrases.size() ? 0 : 1;
 }
