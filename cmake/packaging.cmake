@@ -14,14 +14,15 @@ mode's grains).")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# The graphics library and the X Test extension are named; the C and C++ run-time libraries are
-# found by dpkg-shlibdeps when it is installed (dpkg-dev).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "liballegro4.4 (>= 2:4.4.3), libxtst6")
+# The libraries the programs link (the graphics library, the C and C++ run-time) are found with
+# their versions by dpkg-shlibdeps (dpkg-dev), or named here without it; the X Test library is
+# named always.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxtst6")
 find_program(HEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HEX_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libstdc++6, libgcc-s1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", liballegro4.4, libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)
