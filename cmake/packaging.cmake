@@ -6,11 +6,12 @@ set(CPACK_PACKAGE_VENDOR "hexwrite developers")
 set(CPACK_PACKAGE_CONTACT "hexwrite developers <hexwrite@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text entry by steering a pointer over a plane of hexagons")
 set(CPACK_PACKAGE_DESCRIPTION
-    "hex writes text with a pointing device alone, with no click and no dwell: the pointer steers
-a plane of hexagons under a fixed cursor, and crossing into neighbouring hexagons picks letters,
-pulled towards likely words by a language model. With it come hexmodel (builds language models),
-hexsim (a simulated writer), hexplot (draws session logs) and hex-grains (renders the sound
-mode's grains).")
+    "hex writes text with a pointing device alone, with no click and no
+dwell: the pointer steers a plane of hexagons under a fixed cursor, and
+crossing into neighbouring hexagons picks letters, pulled towards likely
+words by a language model. With it come hexmodel (builds language
+models), hexsim (a simulated writer), hexplot (draws session logs) and
+hex-grains (renders the sound mode's grains).")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -130,6 +130,10 @@ TEST_F(SettingsFile, ABadValueIsNamedByItsLine) {
     EXPECT_FALSE(parse({}, &options, &error));
     EXPECT_EQ(error, path + ":3: --speed takes a number from 0.25 to 4, not '9'");
 
+    write("version = yes\n");
+    EXPECT_FALSE(parse({}, &options, &error));
+    EXPECT_EQ(error, path + ":1: help and version are not settings");
+
     // The command line's own faults come first, and --help and --version never read the file.
     EXPECT_FALSE(parse({"--speed", "0"}, &options, &error));
     EXPECT_EQ(error, "--speed takes a number from 0.25 to 4, not '0'");

@@ -102,7 +102,12 @@ bool parse_options_with_settings(const std::string &settings_path, int argc, cha
     for (setting &line : settings) {
         hex_options scratch;
         char *line_words[] = {argv[0], line.argument.data(), nullptr};
-        if (!parse_options(2, line_words, &scratch, error)) {
+        bool usable = parse_options(2, line_words, &scratch, error);
+        if (usable && (scratch.help || scratch.version)) {
+            *error = "help and version are not settings";
+            usable = false;
+        }
+        if (!usable) {
             *error = settings_path + ":" + std::to_string(line.line) + ": " + *error;
             return false;
         }
