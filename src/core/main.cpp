@@ -1,6 +1,7 @@
 // The interactive program. On Linux the graphics library's wrapped entry point adds nothing, so
 // this is a plain main.
 #include "base/cmdline.h"
+#include "base/settings_file.h"
 #include "core/editor.h"
 #include "core/hex.h"
 #include "core/options.h"
@@ -16,7 +17,8 @@
 int main(int argc, char **argv) {
     hex_options options;
     std::string error;
-    if (!parse_options(argc, argv, &options, &error)) {
+    if (!parse_options_with_settings(settings_file_path("hexwrite", "hex.conf"), argc, argv,
+                                     &options, &error)) {
         std::fprintf(stderr, "hex: %s\n%s", error.c_str(), options_usage());
         return 2;
     }

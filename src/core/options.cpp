@@ -1,6 +1,9 @@
 #include "core/options.h"
 
 #include "base/cmdline.h"
+#include "base/settings_file.h"
+
+#include <vector>
 
 const char *options_usage(void) {
     return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
@@ -77,4 +80,40 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
         return false;
     }
     return true;
+}
+
+bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
+                                 hex_options *options, std::string *error) {
+    // The command line alone first: its own faults are named as such, and --help and --version
+    // answer whatever the settings file holds.
+    hex_options command_line = *options;
+    if (!parse_options(argc, argv, &command_line, error))
+        return false;
+    if (command_line.help || command_line.version || settings_path.empty()) {
+        *options = command_line;
+        return true;
+    }
+    std::vector<setting> settings;
+    if (!settings_file_read(settings_path, long_options, &settings, error))
+        return false;
+    // Each line alone, so that a bad value is named with its line; then the lines before the
+    // command line, which overrides them.
+    std::vector<char *> words{argv[0]};
+    for (setting &line : settings) {
+        hex_options scratch;
+        char *line_words[] = {argv[0], line.argument.data(), nullptr};
+        bool usable = parse_options(2, line_words, &scratch, error);
+        if (usable && (scratch.help || scratch.version)) {
+            *error = "help and version are not settings";
+            usable = false;
+        }
+        if (!usable) {
+            *error = settings_path + ":" + std::to_string(line.line) + ": " + *error;
+            return false;
+        }
+        words.push_back(line.argument.data());
+    }
+    words.insert(words.end(), argv + 1, argv + argc);
+    words.push_back(nullptr);
+    return parse_options((int)words.size() - 1, words.data(), options, error);
 }

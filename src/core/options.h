@@ -18,3 +18,9 @@ struct hex_options {
 // with a one-line reason.
 bool parse_options(int argc, char **argv, hex_options *options, std::string *error);
 const char *options_usage(void);
+
+// The settings file's `key = value` lines (base/settings_file.h) read as options placed before
+// the command line, which overrides them. A bad line is refused with "PATH:LINE: reason"; with
+// --help or --version, or an empty path, the file is not read.
+bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
+                                 hex_options *options, std::string *error);

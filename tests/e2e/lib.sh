@@ -30,6 +30,8 @@ fail() {
 # Xvfb writes it back once it is ready.
 e2e_init() {
     work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/e2e.XXXXXX")
+    # The user's own settings file and data folder stay out of the runs.
+    export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
     xvfb_pid= hex_pid= window=
     trap e2e_cleanup EXIT
     trap 'exit 143' TERM INT HUP
@@ -46,7 +48,8 @@ e2e_init() {
 }
 
 # Starts the program with the given arguments from its own folder (where the build put its
-# run-time files), stdout and stderr to $work/out and $work/err, and waits for its window.
+# run-time files) or from $HEX_WORKDIR when set, stdout and stderr to $work/out and $work/err,
+# and waits for its window.
 # Under heavy load the graphics library has been seen to die of a signal while it connects to
 # the display, before the program's own code runs; such a start is tried once more, and said so.
 e2e_start_hex() {
@@ -62,7 +65,7 @@ e2e_start_hex() {
 e2e_try_start_hex() {
     local hex=$1
     shift
-    (cd "$(dirname "$hex")" && exec "$hex" "$@") >"$work/out" 2>"$work/err" &
+    (cd "${HEX_WORKDIR:-$(dirname "$hex")}" && exec "$hex" "$@") >"$work/out" 2>"$work/err" &
     hex_pid=$!
     # The library marks its window with no process id, only with the program's name.
     window=

@@ -1,0 +1,25 @@
+// A settings file holds `key = value` lines that stand for long options of the program's command
+// line, so that one option table serves both: `speed = 0.8` is `--speed=0.8`. Blank lines and
+// lines whose first non-blank character is `#` are skipped. A value that starts with `~/` has it
+// replaced by the home folder. A flag (an option that takes no value) is given with yes, true or
+// on and left out with no, false or off.
+#pragma once
+
+#include <getopt.h>
+
+#include <string>
+#include <vector>
+
+struct setting {
+    int line;             // from 1, for messages
+    std::string argument; // the command-line word it stands for: "--speed=0.8", "--sound"
+};
+
+// Appends the settings of the file at path, in the file's order. A missing file holds none.
+// False with "PATH:LINE: reason" for a line that is not `key = value` with a key of longopts, or
+// with "PATH: reason" for a file that cannot be read.
+bool settings_file_read(const std::string &path, const option *longopts,
+                        std::vector<setting> *settings, std::string *error);
+
+// $XDG_CONFIG_HOME/FOLDER/NAME, by default ~/.config/FOLDER/NAME; empty without a home.
+std::string settings_file_path(const char *folder, const char *name);
