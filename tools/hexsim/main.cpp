@@ -8,6 +8,7 @@
 #include "core/metrics.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@ static const char usage[] =
     "  --gain K         pointer offset per pixel of the target's offset (1.5)\n"
     "  --track B        weight of the steering towards the line between the centres (1)\n"
     "  --max-seconds S  simulated time after which a phrase is given up (120)\n"
+    "  --reaction-ms MS the writer steers from the screen as it was MS ago, rounded to whole\n"
+    "                   10 ms updates, 0 to 2000 (0: no delay, a ceiling no person reaches)\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "A value follows its option as the next word or after '=': --seed=7.\n"
@@ -47,6 +50,7 @@ enum {
     OPT_GAIN,
     OPT_TRACK,
     OPT_MAX_SECONDS,
+    OPT_REACTION_MS,
 };
 
 static const option long_options[] = {
@@ -59,6 +63,7 @@ static const option long_options[] = {
     {"gain", required_argument, nullptr, OPT_GAIN},
     {"track", required_argument, nullptr, OPT_TRACK},
     {"max-seconds", required_argument, nullptr, OPT_MAX_SECONDS},
+    {"reaction-ms", required_argument, nullptr, OPT_REACTION_MS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -100,6 +105,11 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             ok = cmdline_number(optarg, 0.01, 86400, &value);
             if (ok)
                 options->writer.max_ticks = (int)(value * 1000 / WRITER_TICK_MS);
+            break;
+        case OPT_REACTION_MS:
+            ok = cmdline_number(optarg, 0, 2000, &value);
+            if (ok)
+                options->writer.reaction_ticks = (int)std::lround(value / WRITER_TICK_MS);
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -187,6 +197,9 @@ int main(int argc, char **argv) {
     std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
                 options.file.c_str(), options.pull ? "on" : "off", options.samples,
                 options.writer.noise, options.writer.gain, options.writer.track, options.seed);
+    // Said only when set, so that the figures of the ceiling read as they always have.
+    if (options.writer.reaction_ticks > 0)
+        std::printf("reaction %d ms\n", options.writer.reaction_ticks * WRITER_TICK_MS);
     std::printf("%-4s %9s %7s %11s %6s %6s  %s\n", "#", "seconds", "wpm", "cross/char", "wrong",
                 "exact", "phrase");
     int ticks = 0, crossings = 0, wrong = 0, exact = 0;
