@@ -101,17 +101,21 @@ def session_figure(session, stem):
     bar = figure.colorbar(path, ax=plane, shrink=0.8, pad=0.01)
     bar.set_label("time since the session opened (s)")
 
-    # Direction: arrows at even steps of path length.
+    # Direction: arrows at even steps of path length, one artist for all of them.
     step_lengths = np.hypot(np.diff(x), np.diff(y))
     along = np.concatenate([[0.0], np.cumsum(step_lengths)])
     if along[-1] > 0:
-        for distance in np.linspace(0, along[-1], ARROWS + 2)[1:-1]:
-            k = int(np.searchsorted(along, distance))
-            ahead = int(np.searchsorted(along, distance + along[-1] / 200))
-            k, ahead = min(k, len(x) - 2), min(max(ahead, k + 1), len(x) - 1)
-            plane.annotate("", xy=(x[ahead], y[ahead]), xytext=(x[k], y[k]),
-                           arrowprops={"arrowstyle": "-|>", "color": "black", "lw": 0.8,
-                                       "mutation_scale": 12})
+        places = np.linspace(0, along[-1], ARROWS + 2)[1:-1]
+        at = np.minimum(np.searchsorted(along, places), len(x) - 2)
+        ahead = np.minimum(np.searchsorted(along, places + along[-1] / 200), len(x) - 1)
+        ahead = np.maximum(ahead, at + 1)
+        dx, dy = x[ahead] - x[at], y[ahead] - y[at]
+        norm = np.hypot(dx, dy)
+        norm[norm == 0] = 1
+        # Screen-like y (down): the arrows' y is flipped with the axis.
+        plane.quiver(x[at], y[at], dx / norm, -dy / norm, angles="uv", pivot="mid",
+                     scale=60, width=0.0025, headwidth=5, headlength=6, headaxislength=5.5,
+                     color="black", zorder=4)
 
     # Crossings and symbols.
     hexagon = updates["hex_column"].astype(str) + "," + updates["hex_row"].astype(str)
@@ -135,8 +139,9 @@ def session_figure(session, stem):
         plane.plot(x[ends[~finished]], y[ends[~finished]], "s", markersize=8, color="white",
                    markeredgecolor="tab:red")
         for number, k in zip(phrases["phrase"], starts):
-            plane.annotate(str(number), (x[k], y[k]), xytext=(6, 6), textcoords="offset points",
-                           fontsize=9, fontweight="bold")
+            label = plane.annotate(str(number), (x[k], y[k]), xytext=(6, 6),
+                                   textcoords="offset points", fontsize=9, fontweight="bold")
+            label.set_in_layout(False)
 
     plane.set_aspect("equal", adjustable="datalim")
     plane.autoscale_view()
@@ -145,7 +150,7 @@ def session_figure(session, stem):
     plane.set_ylabel("cursor on the plane, y (px, −my, down)")
     plane.set_title("Path of the cursor over the plane", pad=52)
     plane.grid(True, alpha=0.25)
-    plane.legend(handles=[
+    handles = [
         Line2D([], [], color=plt.get_cmap("viridis")(0.6), linewidth=1.6,
                label="path (colour: time)"),
         Line2D([], [], color="black", marker=">", linestyle="", label="direction of travel"),
@@ -156,10 +161,12 @@ def session_figure(session, stem):
                label="phrase start (number)"),
         Line2D([], [], color="tab:red", marker="s", markeredgecolor="black", linestyle="",
                label="phrase finished"),
-        Line2D([], [], color="white", marker="s", markeredgecolor="tab:red", linestyle="",
-               label="phrase unfinished"),
-    ], loc="lower center", bbox_to_anchor=(0.5, 1.04), ncols=4, fontsize="small",
-        frameon=False)
+    ]
+    if (phrases["status"] == "unfinished").any():
+        handles.append(Line2D([], [], color="white", marker="s", markeredgecolor="tab:red",
+                              linestyle="", label="phrase unfinished"))
+    plane.legend(handles=handles, loc="lower center", bbox_to_anchor=(0.5, 1.04), ncols=4,
+                 fontsize="small", frameon=False)
 
     speed_panel(speed_axis, session, seconds, x, y)
     return save(figure, stem)
@@ -181,9 +188,11 @@ def speed_panel(axis, session, seconds, x, y):
         axis.axvspan(phrase.start_ms / 1000, phrase.end_ms / 1000,
                      color="tab:orange" if phrase.status == "finished" else "lightgrey",
                      alpha=0.18 if k % 2 == 0 else 0.3, linewidth=0)
-        axis.annotate(f"phrase {phrase.phrase}", ((phrase.start_ms + phrase.end_ms) / 2000, 1),
-                      xycoords=("data", "axes fraction"), xytext=(0, -10),
-                      textcoords="offset points", ha="center", fontsize=8)
+        label = axis.annotate(f"phrase {phrase.phrase}",
+                              ((phrase.start_ms + phrase.end_ms) / 2000, 1),
+                              xycoords=("data", "axes fraction"), xytext=(0, -10),
+                              textcoords="offset points", ha="center", fontsize=8)
+        label.set_in_layout(False)
     axis.set_xlabel("time since the session opened (s)")
     axis.set_ylabel("plane speed (px/s)")
     axis.set_ylim(bottom=0)
@@ -191,10 +200,12 @@ def speed_panel(axis, session, seconds, x, y):
         axis.set_xlim(seconds[0], seconds[-1] if seconds[-1] > seconds[0] else seconds[0] + 1)
     axis.set_title("Speed of the plane")
     axis.grid(True, alpha=0.3)
-    axis.legend(handles=[
+    handles = [
         Line2D([], [], color="tab:blue", linewidth=0.5, alpha=0.5, label="every update"),
         Line2D([], [], color="tab:blue", linewidth=1.5, label=f"{SMOOTHING_MS} ms moving mean"),
         Patch(color="tab:orange", alpha=0.3, label="phrase being copied (number)"),
-        Patch(color="lightgrey", alpha=0.5, label="phrase left unfinished"),
-    ], loc="upper center", bbox_to_anchor=(0.5, -0.28), ncols=4, fontsize="small",
+    ]
+    if (session.phrases["status"] == "unfinished").any():
+        handles.append(Patch(color="lightgrey", alpha=0.5, label="phrase left unfinished"))
+    axis.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.28), ncols=4, fontsize="small",
         frameon=False)
