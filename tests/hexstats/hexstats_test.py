@@ -272,6 +272,33 @@ class HexstatsTest(unittest.TestCase):
                             (column, row[column], totals[column]))
         self.assertEqual((row["msd_error_rate"], row["crossings_per_character"]), ("", ""))
 
+    def test_session_without_a_finished_phrase_stays_out_of_the_learning_curve(self):
+        # P02's second session ends before a phrase is finished: its totals row reads 0.
+        folder = os.path.join(self.work, "none-finished")
+        update = self.copy_session("p02-s1", folder)
+        phrase_file = update[:-4] + ".phrases.csv"
+        for path in (update, phrase_file):
+            with open(path, encoding="utf-8") as text:
+                content = text.read().replace("# session: 1", "# session: 2")
+            if path == phrase_file:
+                lines = content.replace(",finished,", ",unfinished,").splitlines(True)
+                content = "".join(line for line in lines if ",session," not in line)
+                content += "0,session,,,,0,0,0.000,0,0.00,0.0000,0.0000,0.0000,0.0000,0.000," \
+                           "0,0.000,0,0,0,0,0\n"
+            with open(path, "w", encoding="utf-8") as text:
+                text.write(content)
+        output = os.path.join(folder, "out")
+        result = run("-o", output, update, os.path.join(LOGS, "p01-s2.csv"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sessions = {(r["participant"], r["session"]): r
+                    for r in read_table(os.path.join(output, "sessions.csv"))}
+        self.assertEqual((sessions[("P02", "2")]["phrases"], sessions[("P02", "2")]["unfinished"]),
+                         ("0", "3"))
+        curve = {r["session"]: r for r in read_table(os.path.join(output,
+                                                                  "learning_curve.csv"))}
+        self.assertEqual(curve["2"]["participants"], "1")
+        self.assertTrue(same_number(curve["2"]["wpm_mean"], sessions[("P01", "2")]["wpm"]))
+
 
 if __name__ == "__main__":
     unittest.main()

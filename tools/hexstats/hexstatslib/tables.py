@@ -56,7 +56,11 @@ def phrase_table(sessions):
 def totals_from_phrases(finished):
     """Session totals over finished phrase rows, as the program sums them: rates over summed
     counts, words per minute over summed (|T| - 1) and seconds. The minimum-string-distance
-    rate and the crossings per character need figures the phrase rows do not hold."""
+    rate and the crossings per character need figures the phrase rows do not hold; with no
+    finished phrase there is no measure at all, rather than a speed and error rate of 0."""
+    if finished.empty:
+        return {"seconds": 0.0, "characters": 0, "backspaces": 0,
+                **{measure: math.nan for measure in MEASURES}}
     sum_of = {c: finished[c].sum() for c in ["seconds", "characters", "backspaces", "correct",
                                              "incorrect_not_fixed", "incorrect_fixed"]}
     timed = (finished["characters"] - 1).clip(lower=0).sum()
@@ -108,10 +112,20 @@ def mean_interval(values):
     return mean, mean - half, mean + half
 
 
+def measured_sessions(sessions_table):
+    """The sessions with a finished phrase: the others have no speed or error rate to average
+    (their totals row reads 0)."""
+    return sessions_table[sessions_table["phrases"] > 0]
+
+
 def learning_curve(sessions_table, measures=("wpm", "total_error_rate")):
-    """Per condition and session number: participants, and each measure's mean and interval."""
+    """Per condition and session number: participants, and each measure's mean and interval,
+    over the measured sessions."""
+    columns = ["condition", "session", "participants"] + [
+        f"{measure}_{part}" for measure in measures for part in ("mean", "ci_low", "ci_high")]
     rows = []
-    for (condition, number), group in sessions_table.groupby(["condition", "session"], sort=True):
+    for (condition, number), group in measured_sessions(sessions_table).groupby(
+            ["condition", "session"], sort=True):
         row = {"condition": condition, "session": number, "participants": len(group)}
         for measure in measures:
             mean, low, high = mean_interval(list(group[measure].astype(float)))
@@ -119,7 +133,7 @@ def learning_curve(sessions_table, measures=("wpm", "total_error_rate")):
             row[f"{measure}_ci_low"] = low
             row[f"{measure}_ci_high"] = high
         rows.append(row)
-    return pd.DataFrame(rows)
+    return pd.DataFrame(rows, columns=columns)
 
 
 def markdown(table):
