@@ -67,7 +67,17 @@ def same_number(a, b, tolerance=1e-9):
     return math.isclose(float(a), float(b), rel_tol=0, abs_tol=tolerance)
 
 
-class HexstatsTest(unittest.TestCase):
+def copy_session(name, folder):
+    """Copies session name into folder; returns the update file's path there."""
+    os.makedirs(folder, exist_ok=True)
+    for suffix in (".csv", ".phrases.csv"):
+        shutil.copy(os.path.join(LOGS, name + suffix), folder)
+    return os.path.join(folder, name + ".csv")
+
+
+class ThreeSessions(unittest.TestCase):
+    """hexstats once on the three sessions, its outputs checked one by one."""
+
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="hexstats-test-")
@@ -197,12 +207,16 @@ class HexstatsTest(unittest.TestCase):
                     open(os.path.join(again, name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
 
-    def copy_session(self, name, folder):
-        """Copies session name into folder; returns the update file's path there."""
-        os.makedirs(folder, exist_ok=True)
-        for suffix in (".csv", ".phrases.csv"):
-            shutil.copy(os.path.join(LOGS, name + suffix), folder)
-        return os.path.join(folder, name + ".csv")
+
+
+class DamagedSessions(unittest.TestCase):
+    """Logs edited from the hand-made ones: refused with the reason, or read with what is left."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="hexstats-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
 
     def test_bad_logs_are_refused_with_the_reason(self):
         def edit(path, old, new):
@@ -212,7 +226,9 @@ class HexstatsTest(unittest.TestCase):
             with open(path, "w", encoding="utf-8") as text:
                 text.write(content.replace(old, new, 1))
 
-        phrases = lambda update: update[:-4] + ".phrases.csv"
+        def phrases(update):
+            return update[:-4] + ".phrases.csv"
+
         cases = [
             ("phrase file missing", lambda u: os.remove(phrases(u)), "is missing"),
             ("session not a number",
@@ -233,7 +249,7 @@ class HexstatsTest(unittest.TestCase):
         for name, damage, reason in cases:
             with self.subTest(name):
                 folder = tempfile.mkdtemp(dir=self.work)
-                update = self.copy_session("p01-s1", folder)
+                update = copy_session("p01-s1", folder)
                 damage(update)
                 result = run("-o", os.path.join(folder, "out"), update)
                 self.assertEqual(result.returncode, 1, result.stderr)
@@ -250,7 +266,7 @@ class HexstatsTest(unittest.TestCase):
     def test_session_without_its_totals_row_is_summed_from_its_phrases(self):
         # A session stopped before its last row: the totals come from the finished phrases.
         folder = os.path.join(self.work, "cut")
-        update = self.copy_session("p02-s1", folder)
+        update = copy_session("p02-s1", folder)
         with open(update[:-4] + ".phrases.csv", encoding="utf-8") as text:
             lines = text.readlines()
         original = [line for line in lines if ",session," in line][0]
@@ -275,7 +291,7 @@ class HexstatsTest(unittest.TestCase):
     def test_session_without_a_finished_phrase_stays_out_of_the_learning_curve(self):
         # P02's second session ends before a phrase is finished: its totals row reads 0.
         folder = os.path.join(self.work, "none-finished")
-        update = self.copy_session("p02-s1", folder)
+        update = copy_session("p02-s1", folder)
         phrase_file = update[:-4] + ".phrases.csv"
         for path in (update, phrase_file):
             with open(path, encoding="utf-8") as text:

@@ -1,8 +1,6 @@
 """The figures: the learning curve over sessions, and one figure per session of the path over
 the plane with its speed. Each is written as PDF and PNG."""
 
-import math
-
 import matplotlib
 
 matplotlib.use("Agg")  # files only, no display
