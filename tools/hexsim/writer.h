@@ -50,6 +50,7 @@ struct writer_view {
     std::string written; // as written_text()
 };
 
+// The view of the present screen.
 writer_view writer_look(void);
 
 // The views of the last few ticks, newest last: a writer with a reaction time steers from the
@@ -80,9 +81,9 @@ typedef void pointer_setter(int x, int y);
 // One tick of writing phrase (normalised) from the interface's state as the writer sees it: the
 // pointer goes through set_pointer, update_now becomes 1, hex_update(); result counts the tick
 // and any crossing (its written and exact are left alone). rng draws the pointer noise. sight
-// holds the views of the last settings.reaction_ticks ticks, the present one added here; with
-// none, or reaction_ticks 0, the writer sees the present. Returns false, doing nothing, once the
-// phrase is written (the present text, not the one seen, ends it, as the copy task would).
+// keeps the present view, added here, and those of the settings.reaction_ticks ticks before it;
+// with no sight, or reaction_ticks 0, the writer sees the present. Returns false, doing nothing,
+// once the phrase is written (the present text, not the one seen, ends it, as the copy task would).
 bool write_tick(const std::string &phrase, const writer_settings &settings, std::mt19937 *rng,
                 pointer_setter *set_pointer, phrase_result *result, writer_sight *sight = nullptr);
 
