@@ -1,5 +1,6 @@
 // The simulated writer: its move table against the real selection machine, its recovery rule,
-// whole phrases through the real loop, and the effect of switching the model's pull off.
+// whole phrases through the real loop, its reaction time, and the effect of switching the
+// model's pull off.
 #include "headless_sys.h"
 #include "writer.h"
 
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,22 +191,149 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_LT(record.ticks, 60 * 100);
 }
 
-std::string run_hexsim_on(const std::string &file, const std::string &arguments) {
-    std::string command = std::string(HEX_BUILD_DIR "/hexsim ") + file + " " + arguments;
-    std::string output;
+struct program_run {
+    std::string output; // standard output
+    int status;         // exit status, -1 when it did not exit
+};
+
+// Runs a shell command line from the source folder, so that paths in the output read the same
+// everywhere.
+program_run run_command(const std::string &command_line) {
+    std::string command = std::string("cd " HEX_SOURCE_DIR " && ") + command_line;
+    program_run run{"", -1};
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return output;
+        return run;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    pclose(pipe);
-    return output;
+        run.output += buffer;
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 std::string run_hexsim(const std::string &arguments) {
-    return run_hexsim_on(std::string(HEX_SOURCE_DIR) + "/tools/hexsim/sample_phrases.txt",
-                         arguments);
+    return run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt " + arguments).output;
+}
+
+std::string read_file(const char *path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The figures of the ceiling, recorded once: the default writer and a zero reaction time must
+// reproduce them to the character.
+TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
+    std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
+    ASSERT_NE(recorded.find("\nall "), std::string::npos);
+    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4"}) {
+        program_run run =
+            run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1" + std::string(extra));
+        EXPECT_EQ(run.status, 0) << extra;
+        EXPECT_EQ(run.output, recorded) << extra;
+    }
+}
+
+// The total seconds and the exact count of a run's "all" row.
+struct run_totals {
+    double seconds = 0;
+    std::string exact;
+};
+
+run_totals totals_of(const std::string &output) {
+    run_totals totals;
+    size_t all = output.find("\nall ");
+    if (all == std::string::npos)
+        return totals;
+    std::istringstream row(output.substr(all + 5));
+    double wpm, crossings_per_char;
+    int wrong;
+    row >> totals.seconds >> wpm >> crossings_per_char >> wrong >> totals.exact;
+    return totals;
+}
+
+TEST(WriterReaction, DelayedWriterIsSlowerAndStillWritesThePhrases) {
+    program_run ceiling = run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt");
+    run_totals fastest = totals_of(ceiling.output);
+    ASSERT_EQ(fastest.exact, "10/10") << ceiling.output;
+    double previous = fastest.seconds;
+    for (const char *reaction : {"50", "100"}) {
+        program_run run = run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt "
+                                                    "--reaction-ms " +
+                                      std::string(reaction));
+        run_totals delayed = totals_of(run.output);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(delayed.exact, "10/10") << run.output;
+        EXPECT_GT(delayed.seconds, previous) << reaction;
+        EXPECT_NE(run.output.find("\nreaction " + std::string(reaction) + " ms\n"),
+                  std::string::npos)
+            << run.output;
+        previous = delayed.seconds;
+    }
+}
+
+TEST(WriterReaction, BadValuesAreRefused) {
+    for (const char *value : {"-10", "2001", "fast", ""}) {
+        program_run run = run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt "
+                                                    "--reaction-ms '" +
+                                      std::string(value) + "' 2>/dev/null");
+        EXPECT_EQ(run.status, 2) << value;
+    }
+}
+
+// Every tick of a delayed writer: the pointer it set, and the view of the screen before it.
+constexpr int SIGHT_TICKS = 120, SIGHT_DELAY = 7;
+struct sight_record {
+    int pointer_x[SIGHT_TICKS], pointer_y[SIGHT_TICKS];
+    int expected_x[SIGHT_TICKS], expected_y[SIGHT_TICKS];
+    int crossings;
+};
+
+int last_pointer_x, last_pointer_y;
+void remember_pointer(int x, int y) {
+    last_pointer_x = x;
+    last_pointer_y = y;
+    headless_set_pointer(x, y);
+}
+
+void write_with_delay(sight_record *record) {
+    std::srand(1);
+    std::mt19937 rng(1);
+    writer_settings settings;
+    settings.reaction_ticks = SIGHT_DELAY;
+    writer_sight sight;
+    phrase_result result = {0, 0, 0, "", false};
+    std::vector<writer_view> views;
+    edit_init();
+    for (int tick = 0; tick < SIGHT_TICKS; tick++) {
+        views.push_back(writer_look());
+        ASSERT_TRUE(write_tick("see you later", settings, &rng, remember_pointer, &result, &sight));
+        record->pointer_x[tick] = last_pointer_x;
+        record->pointer_y[tick] = last_pointer_y;
+        // What it should have steered from: the view SIGHT_DELAY ticks before, or the first.
+        const writer_view &seen = views[std::max(0, tick - SIGHT_DELAY)];
+        int code = next_move("see you later", seen.written, seen.select_state);
+        steer_between(seen.centre_x, seen.centre_y, seen.neighbour_x[code - 1],
+                      seen.neighbour_y[code - 1], settings.gain, settings.track,
+                      &record->expected_x[tick], &record->expected_y[tick]);
+    }
+    record->crossings = result.crossings;
+}
+
+TEST(WriterReaction, SteersFromTheViewOfTheDelayBefore) {
+    sight_record record = in_fresh_process(write_with_delay);
+    // Long enough to cross into a group and a letter and see both.
+    EXPECT_GE(record.crossings, 2);
+    for (int tick = 0; tick < SIGHT_TICKS; tick++) {
+        EXPECT_EQ(record.pointer_x[tick], record.expected_x[tick]) << tick;
+        EXPECT_EQ(record.pointer_y[tick], record.expected_y[tick]) << tick;
+    }
+}
+
+std::string run_hexsim_on(const std::string &file, const std::string &arguments) {
+    return run_command(HEX_BUILD_DIR "/hexsim " + file + " " + arguments).output;
 }
 
 TEST(WriterRun, LearningSumsTheRepeatedPhrasesByWriting) {

@@ -11,6 +11,7 @@
 #include "lmodel/ptrie.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ static const char usage[] =
     "                   written more than once are summed by their first, second, ... writing\n"
     "  --no-mixture     with --learn, add the user's counts to the default ones instead of\n"
     "                   mixing the two models\n"
+    "  --reaction-ms MS the writer steers from the screen as it was MS ago, rounded to whole\n"
+    "                   10 ms updates, 0 to 2000 (0: no delay, a ceiling no person reaches)\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "A value follows its option as the next word or after '=': --seed=7.\n"
@@ -60,6 +63,7 @@ enum {
     OPT_MAX_SECONDS,
     OPT_LEARN,
     OPT_NO_MIXTURE,
+    OPT_REACTION_MS,
 };
 
 static const option long_options[] = {
@@ -74,6 +78,7 @@ static const option long_options[] = {
     {"max-seconds", required_argument, nullptr, OPT_MAX_SECONDS},
     {"learn", no_argument, nullptr, OPT_LEARN},
     {"no-mixture", no_argument, nullptr, OPT_NO_MIXTURE},
+    {"reaction-ms", required_argument, nullptr, OPT_REACTION_MS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -122,6 +127,12 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             break;
         case OPT_NO_MIXTURE:
             options->mixture = false;
+            break;
+        // The writer's delay.
+        case OPT_REACTION_MS:
+            ok = cmdline_number(optarg, 0, 2000, &value);
+            if (ok)
+                options->writer.reaction_ticks = (int)std::lround(value / WRITER_TICK_MS);
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -254,6 +265,9 @@ int main(int argc, char **argv) {
     std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
                 options.file.c_str(), options.pull ? "on" : "off", options.samples,
                 options.writer.noise, options.writer.gain, options.writer.track, options.seed);
+    // Said only when set, so that the figures of the ceiling read as they always have.
+    if (options.writer.reaction_ticks > 0)
+        std::printf("reaction %d ms\n", options.writer.reaction_ticks * WRITER_TICK_MS);
     std::printf("%-4s %9s %7s %11s %6s %6s  %s\n", "#", "seconds", "wpm", "cross/char", "wrong",
                 "exact", "phrase");
     int ticks = 0, crossings = 0, wrong = 0, exact = 0;

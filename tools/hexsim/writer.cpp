@@ -68,6 +68,10 @@ void steer_pointer(int code, double gain, double track, int *x, int *y) {
     int cx, cy, tx, ty;
     hex_pts(cur_hex_x, cur_hex_y, &cx, &cy);
     neighbour(cur_hex_x, cur_hex_y, code - 1, &tx, &ty);
+    steer_between(cx, cy, tx, ty, gain, track, x, y);
+}
+
+void steer_between(int cx, int cy, int tx, int ty, double gain, double track, int *x, int *y) {
     // Offsets from the cursor (the screen centre) of the current and the target centre.
     double c_x = cx - half_width, c_y = cy - half_height;
     double t_x = tx - half_width, t_y = ty - half_height;
@@ -95,28 +99,60 @@ void steer_pointer(int code, double gain, double track, int *x, int *y) {
     *y = half_height + (int)std::lround(fit * oy);
 }
 
-bool write_tick(const std::string &phrase, const writer_settings &settings, std::mt19937 *rng,
-                pointer_setter *set_pointer, phrase_result *result) {
-    int code = next_move(phrase, written_text(), select_state);
-    if (code == 0)
-        return false;
-    int target_x, target_y, px, py;
-    neighbour_index(cur_hex_x, cur_hex_y, code - 1, &target_x, &target_y);
-    steer_pointer(code, settings.gain, settings.track, &px, &py);
-    if (settings.noise > 0) {
-        std::normal_distribution<double> noise(0.0, settings.noise);
-        px = std::clamp(px + (int)std::lround(noise(*rng)), 0, screen_w - 1);
-        py = std::clamp(py + (int)std::lround(noise(*rng)), 0, screen_h - 1);
+writer_view writer_look(void) {
+    writer_view view;
+    view.hex_x = cur_hex_x;
+    view.hex_y = cur_hex_y;
+    hex_pts(cur_hex_x, cur_hex_y, &view.centre_x, &view.centre_y);
+    for (int d = 0; d < 6; d++) {
+        neighbour_index(cur_hex_x, cur_hex_y, d, &view.neighbour_column[d], &view.neighbour_row[d]);
+        hex_pts(view.neighbour_column[d], view.neighbour_row[d], &view.neighbour_x[d],
+                &view.neighbour_y[d]);
     }
-    set_pointer(px, py);
+    view.select_state = select_state;
+    view.written = written_text();
+    return view;
+}
 
-    int before_x = cur_hex_x, before_y = cur_hex_y;
+bool write_tick(const std::string &phrase, const writer_settings &settings, std::mt19937 *rng,
+                pointer_setter *set_pointer, phrase_result *result, writer_sight *sight) {
+    writer_view present = writer_look();
+    if (present.written == phrase)
+        return false;
+    const writer_view *seen = &present;
+    if (sight && settings.reaction_ticks > 0) {
+        sight->views.push_back(present);
+        while ((int)sight->views.size() > settings.reaction_ticks + 1)
+            sight->views.pop_front();
+        // Until the history is that long, the oldest view there is: the writer has just
+        // started reading.
+        seen = &sight->views.front();
+    }
+    int code = next_move(phrase, seen->written, seen->select_state);
+    if (code == 0) {
+        // Written as seen but not yet in the present: keep the pointer at rest until the
+        // writer sees what happened.
+        set_pointer(half_width, half_height);
+    } else {
+        int px, py;
+        steer_between(seen->centre_x, seen->centre_y, seen->neighbour_x[code - 1],
+                      seen->neighbour_y[code - 1], settings.gain, settings.track, &px, &py);
+        if (settings.noise > 0) {
+            std::normal_distribution<double> noise(0.0, settings.noise);
+            px = std::clamp(px + (int)std::lround(noise(*rng)), 0, screen_w - 1);
+            py = std::clamp(py + (int)std::lround(noise(*rng)), 0, screen_h - 1);
+        }
+        set_pointer(px, py);
+    }
+
     update_now = 1;
     hex_update();
     result->ticks++;
-    if (cur_hex_x != before_x || cur_hex_y != before_y) {
+    if (cur_hex_x != present.hex_x || cur_hex_y != present.hex_y) {
         result->crossings++;
-        if (cur_hex_x != target_x || cur_hex_y != target_y)
+        // Wrong: not the hexagon steered for, as the writer saw it.
+        if (code == 0 || cur_hex_x != seen->neighbour_column[code - 1] ||
+            cur_hex_y != seen->neighbour_row[code - 1])
             result->wrong_crossings++;
     }
     return true;
@@ -125,9 +161,10 @@ bool write_tick(const std::string &phrase, const writer_settings &settings, std:
 phrase_result write_phrase(const std::string &phrase, const writer_settings &settings,
                            std::mt19937 *rng, pointer_setter *set_pointer) {
     phrase_result result = {0, 0, 0, "", false};
+    writer_sight sight;
     edit_init();
     while (result.ticks < settings.max_ticks &&
-           write_tick(phrase, settings, rng, set_pointer, &result)) {
+           write_tick(phrase, settings, rng, set_pointer, &result, &sight)) {
     }
     result.written = written_text();
     result.exact = result.written == phrase;

@@ -1,0 +1,1 @@
+"""The parts of hexstats: reading session logs, the tables, the figures."""
