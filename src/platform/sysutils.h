@@ -10,7 +10,7 @@ struct SAMPLE;
 extern BITMAP *screen_buf;  // the back buffer: window-sized, created by sys_init, never freed
 extern FONT *big_font;      // the large font of sys_shadowtext
 
-// Opens the 800 x 600 window and everything else; writes the window size. Exits with status -1
+// Opens the window (800 x 600 unless sys_request_window asked otherwise) and everything else; writes the window size. Exits with status -1
 // when sound, the graphics mode or the back buffer cannot be set up.
 void sys_init(int *w, int *h);
 // The first object of the datafile (found with find_runtime_file, kept loaded for good) when it
