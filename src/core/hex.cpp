@@ -149,6 +149,7 @@ void hex_startup(void) {
     int width, height;
     sys_init(&width, &height);
     set_window(width, height);
+    dynamics_scale_start();
     edit_init();
     srand((unsigned)time(nullptr));
     cspl = create_partial_spline(20, 20);

@@ -18,7 +18,7 @@ const char *options_usage(void) {
            "  --type           type what is written into the window that has the keyboard\n"
            "                   focus (X Test); this window never takes the focus\n"
            "  --rest-zone      the plane also rests while the pointer is on the texts\n"
-           "  --quit-symbol    group QX <- then down-right ([END]) ends the program\n"
+           "  --quit-symbol    group QX <- then down ([END]) ends the program\n"
            "  --window WxH     window size (default 800x600); everything scales with it\n"
            "  --fullscreen     the whole screen\n"
            "  --text-size N    the sentence, word and completion N pixels high, the sentence\n"
@@ -28,7 +28,20 @@ const char *options_usage(void) {
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
-           "A value follows its option as the next word or after '=': --speed=2.\n";
+           "A value follows its option as the next word or after '=': --speed=2.\n"
+           "\n"
+           "Steering: the pointer's offset from the window centre sets the speed at which the\n"
+           "plane of hexagons slides under the fixed cursor; within the dead zone it rests.\n"
+           "Writing: cross into a neighbouring hexagon to choose one of the six groups\n"
+           "(AEIOU, GRTY_, FHSJZ, PDCBK, QX <-, WVLMN), then cross once more to choose a\n"
+           "letter of it; _ is a space, <- a backspace, straight back writes nothing.\n"
+           "Ending: hold Escape; with --quit-symbol (and with --type) also the group QX <-,\n"
+           "then down. The plane rests while the pointer is outside the window.\n"
+           "The text: printed as one line on standard output at the end; with --type also\n"
+           "typed into the window that has the keyboard focus as it is written.\n"
+           "Files read: newmodel.mc (or --model), arial.dat, select.wav, selhex.wav,\n"
+           "hexsel.wav, click.wav and silent.wav (--sound), from the working directory or\n"
+           "beside the program; --phrases and --learn name their own.\n";
 }
 
 enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION };

@@ -103,3 +103,8 @@ void dynamics_reset(void) {
     ddx = ddy = 0.0;
     pointer_x = pointer_y = 0;
 }
+
+void dynamics_scale_start(void) {
+    x = start_x * pixel_scale;
+    y = start_y * pixel_scale;
+}

@@ -24,3 +24,5 @@ void dynamics_last_pointer(int *x, int *y);
 // The module's exact state, for tests and tools that replay the loop.
 void dynamics_get_state(double *x, double *y, double *ddx, double *ddy);
 void dynamics_reset(void); // back to the values at program start
+// The plane's start offset for a window of pixel_scale (the start-up, once the window is open).
+void dynamics_scale_start(void);

@@ -2,6 +2,7 @@
 
 #include "base/runfiles.h"
 #include "base/state.h"
+#include "platform/fast_fill.h"
 #include "platform/quiet_sound_library.h"
 #include "platform/window_mode.h"
 
@@ -52,6 +53,7 @@ void sys_init(int *w, int *h) {
     screen_buf = create_bitmap(SCREEN_W, SCREEN_H);
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
+    sys_use_fast_fills(screen_buf);
     *w = SCREEN_W;
     *h = SCREEN_H;
 }
