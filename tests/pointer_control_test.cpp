@@ -155,7 +155,8 @@ TEST_F(PointerControl, TypingFollowsTheTextAsItStands) {
         const char *symbol;
         const char *sent; // all the keys so far, '\b' a BackSpace
     } steps[] = {
-        {"H", "h"}, {"I", "hi"}, {"_", "hi "}, {"<-", "hi \b"}, {"<-", "hi \b\b"}, {"O", "hi \b\bo"},
+        {"H", "h"},      {"I", "hi"},       {"_", "hi "},
+        {"<-", "hi \b"}, {"<-", "hi \b\b"}, {"O", "hi \b\bo"},
     };
     for (auto s : steps) {
         if (s.symbol[0] == '_')
@@ -168,6 +169,41 @@ TEST_F(PointerControl, TypingFollowsTheTextAsItStands) {
         EXPECT_EQ(fake_typed, s.sent) << s.symbol;
     }
     EXPECT_EQ(edit_written_text(), "HO");
+}
+
+} // namespace
+
+namespace {
+
+// With a text size the sentence is wrapped at spaces within the window's margins; the fake's
+// font is 8 pixels a character, so at 16 pixels high a line holds (800 - 2 * 10) / 16 = 48.
+TEST_F(PointerControl, TheSentenceWrapsWithinTheWindowAtATextSize) {
+    text_size = 16;
+    std::string expected;
+    for (int i = 0; i < 30; i++) {
+        const char *word = i % 3 ? "ABCDE" : "XYZ";
+        edit_add_string(word);
+        edit_space();
+    }
+    fake_sys_calls.clear();
+    draw_sentence();
+    std::vector<draw_call> lines = fake_sys_calls_of(draw_kind::text);
+    ASSERT_GE(lines.size(), 4u);
+    std::string joined;
+    int last_y = -1000;
+    for (const draw_call &line : lines) {
+        EXPECT_LE(line.text.size(), 48u) << line.text;
+        EXPECT_EQ(line.x1, 10);
+        EXPECT_EQ(line.x2, 16);          // the height asked for
+        EXPECT_GE(line.y1, last_y + 16); // one under the other
+        last_y = line.y1;
+        joined += (joined.empty() ? "" : " ") + line.text;
+    }
+    // Nothing lost or doubled: the lines are the sentence's words in order.
+    std::string sentence = edit_get_sentence_buf();
+    sentence.erase(0, sentence.find_first_not_of(' '));
+    sentence.erase(sentence.find_last_not_of(' ') + 1);
+    EXPECT_EQ(joined, sentence);
 }
 
 } // namespace

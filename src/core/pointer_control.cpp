@@ -24,8 +24,7 @@ std::string typed; // what the focused window was sent, as the editor's text
 } // namespace
 
 bool plane_rests(void) {
-    resting = !sys_pointer_in_window() ||
-              (rest_zone_on && on_texts(sys_mouse_x(), sys_mouse_y()));
+    resting = !sys_pointer_in_window() || (rest_zone_on && on_texts(sys_mouse_x(), sys_mouse_y()));
     return resting;
 }
 
@@ -56,8 +55,8 @@ void draw_rest_mark(void) {
     int w = (int)(6 * pixel_scale), h = (int)(24 * pixel_scale), gap = (int)(5 * pixel_scale);
     for (int side = -1; side <= 1; side += 2) {
         int left = side < 0 ? half_width - gap - w : half_width + gap;
-        int points[8] = {left, half_height - h / 2, left + w, half_height - h / 2,
-                         left + w, half_height + h / 2, left, half_height + h / 2};
+        int points[8] = {left,     half_height - h / 2, left + w, half_height - h / 2,
+                         left + w, half_height + h / 2, left,     half_height + h / 2};
         sys_polygon(4, points, 255, 90, 90);
     }
 }

@@ -17,14 +17,13 @@ namespace {
 constexpr int sentence_x = 10, sentence_y = 20, word_drop = 14, completion_y = 50;
 // The copy task draws its phrase with the small font anchored here (session_draw.cpp).
 constexpr int phrase_y = 12;
-constexpr int text_rise = 12; // the anchor lies this far below a text's top at the font's size
+constexpr int text_rise = 12;   // the anchor lies this far below a text's top at the font's size
 constexpr int zone_margin = 10; // around the texts, for an imprecise gaze
 
 struct box {
     int left, top, right, bottom;
     bool holds(int x, int y, int margin) const {
-        return x >= left - margin && x < right + margin && y >= top - margin &&
-               y < bottom + margin;
+        return x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin;
     }
 };
 
@@ -111,7 +110,8 @@ void draw_completion(const char *word) {
         return;
     }
     // Below the sentence's last line, so that a long sentence never runs into it.
-    int top = sentence_boxes.empty() ? scaled(completion_y) : sentence_boxes.back().bottom + line_gap();
+    int top =
+        sentence_boxes.empty() ? scaled(completion_y) : sentence_boxes.back().bottom + line_gap();
     int w = sized_width(word);
     completion_box = {half_width - w / 2, top, half_width + w / 2 + 1, top + text_size};
     sys_sizedtext(word, half_width, top + sized_rise(), text_size, 1, 200, 150, 160);
@@ -125,7 +125,8 @@ bool on_texts(int x, int y) {
     if (completion_box.holds(x, y, margin))
         return true;
     if (session_phrase() || session_done()) {
-        box phrase_row = {0, phrase_y - text_rise, screen_w, phrase_y - text_rise + sys_text_height(0)};
+        box phrase_row = {0, phrase_y - text_rise, screen_w,
+                          phrase_y - text_rise + sys_text_height(0)};
         if (phrase_row.holds(x, y, margin))
             return true;
     }

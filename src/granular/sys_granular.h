@@ -16,10 +16,11 @@ void sys_granular_connect(int (*fill)(void *buffer, int length),
 // Escape does. Either may be null.
 void sys_granular_between_polls(void (*idle)(void), int (*stop)(void));
 
-// Plays the engine's output until Escape is down (or the stop of sys_granular_between_polls), filling a staging buffer while the stream is
-// busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
-// channels must be the engine's own format, and the engine must be initialised and connected.
-// Switches the engine to chunks of 64 bytes. The staging buffer starts as silence.
+// Plays the engine's output until Escape is down (or the stop of sys_granular_between_polls),
+// filling a staging buffer while the stream is busy and copying it when the stream asks. len is the
+// stream buffer in frames; freq, bits and channels must be the engine's own format, and the engine
+// must be initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer
+// starts as silence.
 void play_grain_audio(int len, int freq, int bits, int channels);
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its

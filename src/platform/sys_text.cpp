@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int text_rise = 12;    // as in sys_shadowtext, at the font's own height
+constexpr int text_rise = 12; // as in sys_shadowtext, at the font's own height
 constexpr int shadow_offset = 4;
 
 FONT *font_of(int large) {

@@ -30,8 +30,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     // Beside the program's window, which sits at the screen origin.
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 850, 650, 120, 80, 0,
-                                        0, 0xffffff);
+    Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 850, 650, 120, 80, 0, 0, 0xffffff);
     XStoreName(display, window, "key_recorder");
     XSelectInput(display, window, KeyPressMask | ExposureMask | FocusChangeMask);
     XMapWindow(display, window);

@@ -18,7 +18,6 @@
 
 #include <unistd.h>
 
-
 namespace {
 
 FONT *large_font = nullptr; // the generated font, loaded once as the program does
@@ -194,7 +193,7 @@ TEST(FastFills, SamePixelsAsTheLibrary) {
     struct {
         int x, y, radius;
         bool clip;
-    } discs[] = {{101, 75, 60, false}, {0, 0, 30, false},  {200, 150, 45, false},
+    } discs[] = {{101, 75, 60, false}, {0, 0, 30, false},     {200, 150, 45, false},
                  {-20, 70, 50, false}, {101, 75, 400, false}, {50, 40, 2, false},
                  {101, 75, 60, true},  {180, 20, 35, true}};
     int colour = makecol(30, 0, 80), background = makecol(10, 0, 30);

@@ -199,8 +199,8 @@ int main(int argc, char **argv) {
                 options.pull == 1.0   ? "on"
                 : options.pull == 0.0 ? "off"
                                       : pull,
-                options.samples,
-                options.writer.noise, options.writer.gain, options.writer.track, options.seed);
+                options.samples, options.writer.noise, options.writer.gain, options.writer.track,
+                options.seed);
     std::printf("%-4s %9s %7s %11s %6s %6s  %s\n", "#", "seconds", "wpm", "cross/char", "wrong",
                 "exact", "phrase");
     int ticks = 0, crossings = 0, wrong = 0, exact = 0;
