@@ -93,3 +93,56 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
 }
 
 } // namespace
+
+namespace {
+
+// The options for pointer-only use and the window: their values, and the refusals of values
+// out of range or malformed.
+TEST(Options, PointerOnlyAndWindowOptions) {
+    hex_options defaults;
+    EXPECT_EQ(defaults.window_w, 800);
+    EXPECT_EQ(defaults.window_h, 600);
+    EXPECT_EQ(defaults.pull, 1.0);
+    EXPECT_EQ(defaults.dead_zone, 30.0);
+    EXPECT_EQ(defaults.text_size, 0);
+
+    hex_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200",
+                       "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0"},
+                      &options, &error))
+        << error;
+    EXPECT_TRUE(options.type && options.rest_zone && options.quit_symbol);
+    EXPECT_EQ(options.window_w, 1600);
+    EXPECT_EQ(options.window_h, 1200);
+    EXPECT_EQ(options.text_size, 24);
+    EXPECT_EQ(options.model_file, "m.mc");
+    EXPECT_EQ(options.pull, 0.5);
+    EXPECT_EQ(options.dead_zone, 0.0);
+
+    struct {
+        std::vector<const char *> words;
+        const char *error;
+    } refused[] = {
+        {{"--window", "1600"}, "--window takes WIDTHxHEIGHT, each 100 to 10000, not '1600'"},
+        {{"--window", "1600x1200x3"},
+         "--window takes WIDTHxHEIGHT, each 100 to 10000, not '1600x1200x3'"},
+        {{"--window", "99x600"}, "--window takes WIDTHxHEIGHT, each 100 to 10000, not '99x600'"},
+        {{"--window", "-800x600"},
+         "--window takes WIDTHxHEIGHT, each 100 to 10000, not '-800x600'"},
+        {{"--pull", "1.5"}, "--pull takes a number from 0 to 1, not '1.5'"},
+        {{"--dead-zone", "-1"}, "--dead-zone takes a number from 0 to 300, not '-1'"},
+        {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},
+        {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
+        {{"--model"}, "--model needs a value"},
+        {{"--fullscreen=1"}, "--fullscreen takes no value"},
+    };
+    for (auto &r : refused) {
+        hex_options o;
+        std::string why;
+        EXPECT_FALSE(parse(r.words, &o, &why)) << r.words[0];
+        EXPECT_EQ(why, r.error);
+    }
+}
+
+} // namespace

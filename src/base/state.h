@@ -18,5 +18,10 @@ extern std::atomic<int> update_now; // timer ticks not yet consumed by the main 
 extern int mx, my;        // plane offset in pixels
 extern double hex_radius; // lattice spacing in pixels before projection; 160 after start-up
 
+// Window scale: min(width / 800, height / 600), written once by the start-up. Every length of
+// the interface (hexagon radius, dead zone, fish-eye, forces, marks, text places) is its 800 x 600
+// length times this; 1 at the default size, where every result is as it always was.
+extern double pixel_scale;
+
 // Written by the dynamics every tick, read by the sound mode's distribution function.
 extern double click_prob;

@@ -3,6 +3,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/pointer_control.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
 #include "motion/dynamics.h"
@@ -73,7 +74,7 @@ static nearest_centre corner_forces_and_nearest_centre(const grid_window &window
                 }
             } else {
                 dynamics_add_force(cur_hex_x, cur_hex_y, px - half_width, py - half_height,
-                                   repel_scale, repel_size);
+                                   repel_scale, repel_size * pixel_scale);
             }
         }
     }
@@ -137,8 +138,7 @@ void draw_hex_grid(int r, int g, int b) {
 
 void draw_neighbours(void) {
     for (int k = 0; k < 6; k++) {
-        const char *label =
-            select_state == 0 ? letter_short_names[k] : letter_names[select_state - 1][k];
+        const char *label = shown_label(select_state, k);
         if (label[0] == '\0')
             continue;
         int x, y;
@@ -151,7 +151,7 @@ void draw_zero_state(int group) {
     int gi, gj, hx, hy;
     neighbour_index(cur_hex_x, cur_hex_y, group, &gi, &gj);
     hex_pts(gi, gj, &hx, &hy);
-    double d = distance(hx, hy, half_width, half_height);
+    double d = distance(hx, hy, half_width, half_height) / pixel_scale;
     double s = std::exp(d * d / -2000.0) * 60 * 1.3 + 0.3;
     for (int k = 0; k < 6; k++) {
         int nx, ny;
@@ -186,6 +186,11 @@ void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (select_state == 0) {
         select_state = code;
+        return;
+    }
+    if (is_quit_move(select_state, code)) {
+        choose_pointer_ending();
+        select_state = 0;
         return;
     }
     const char *entry = letter_names[select_state - 1][code - 1];

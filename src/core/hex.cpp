@@ -5,6 +5,8 @@
 #include "base/require.h"
 #include "base/runfiles.h"
 #include "core/editor.h"
+#include "core/pointer_control.h"
+#include "core/texts.h"
 #include "granular/sonification.h"
 #include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
@@ -14,6 +16,7 @@
 #include "path/spline.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +27,7 @@ int screen_w = 0, screen_h = 0;
 int half_width = 0, half_height = 0;
 int mx = 0, my = 0;
 double hex_radius = 0.0;
+double pixel_scale = 1.0;
 double click_prob = 0.5;
 
 int select_state = 0;
@@ -65,6 +69,8 @@ ptrie_node *lmodel_current = nullptr;
 int completion_samples = 200;
 int probability_forces_on = 1;
 const char *learn_file = nullptr;
+const char *model_file = nullptr;
+double pull_strength = 1.0;
 
 // ---- Start-up ---------------------------------------------------------------------------------
 
@@ -100,8 +106,26 @@ static void read_model(const std::string &path) {
     require(letter_probs != nullptr, "hex", "letter_probs != NULL");
 }
 
+// The model file and its size, on stderr at start-up: which model the forces come from.
+static void count_model(const ptrie_node *node, long *words, long *nodes) {
+    ++*nodes;
+    if (node->counts[node->alphabet_size] > 0)
+        ++*words;
+    for (int i = 0; i < node->alphabet_size; i++)
+        if (node->children[i])
+            count_model(node->children[i], words, nodes);
+}
+
+static void announce_model(const std::string &path) {
+    long words = 0, nodes = 0;
+    count_model(lmodel_root, &words, &nodes);
+    std::fprintf(stderr, "hex: model %s: %ld words, %ld nodes\n", path.c_str(), words, nodes);
+}
+
 void init_lmodel(void) {
-    read_model(find_runtime_file("newmodel.mc"));
+    std::string path = model_file ? std::string(model_file) : find_runtime_file("newmodel.mc");
+    read_model(path);
+    announce_model(path);
 }
 
 static void create_motion_history(void) {
@@ -115,7 +139,9 @@ static void set_window(int width, int height) {
     screen_h = height;
     half_width = screen_w / 2;
     half_height = screen_h / 2;
-    hex_radius = 160.0;
+    // The layout is made for 800 x 600: a larger window shows the same interface, larger.
+    pixel_scale = std::min(screen_w / 800.0, screen_h / 600.0);
+    hex_radius = 160.0 * pixel_scale;
 }
 
 void hex_startup(void) {
@@ -123,6 +149,7 @@ void hex_startup(void) {
     int width, height;
     sys_init(&width, &height);
     set_window(width, height);
+    dynamics_scale_start();
     edit_init();
     srand((unsigned)time(nullptr));
     cspl = create_partial_spline(20, 20);
@@ -142,7 +169,7 @@ void hex_init_state(int width, int height, const char *model_path) {
 // ---- Loop, tick and frame ---------------------------------------------------------------------
 
 void hex_main_loop(void) {
-    while (!sys_aborted()) {
+    while (!sys_aborted() && !pointer_ending_chosen()) {
         sys_rest(5);
         hex_update();
     }
@@ -152,7 +179,10 @@ void hex_update(void) {
     // Surplus ticks are dropped: one update however many ticks have passed.
     if (update_now.exchange(0) <= 0)
         return;
-    dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
+    if (plane_rests())
+        dynamics_rest(&mx, &my, &dmx, &dmy, &ddmx, &ddmy);
+    else
+        dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
     double unused_z;
     add_deriv_point(acc, dmx, dmy, 0.0);
     get_deriv(acc, &ddmx, &ddmy, &unused_z);
@@ -161,6 +191,7 @@ void hex_update(void) {
     repaint_screen();
     session_tick tick = hex_tick_record();
     session_after_update(&tick);
+    type_what_was_written();
 }
 
 session_tick hex_tick_record(void) {
@@ -179,16 +210,17 @@ session_tick hex_tick_record(void) {
 
 void repaint_screen(void) {
     sys_clear_to_color(10, 0, 30);
-    sys_circlefill(half_width, half_height, 400, 30, 0, 80);
+    sys_circlefill(half_width, half_height, (int)(400 * pixel_scale), 30, 0, 80);
     draw_trail();
     draw_spline_future(1);
     draw_hex_grid(255, 255, 0);
     session_draw_phrase();
-    sys_circlefill(half_width, half_height, 8, 50, 255, 50);
+    sys_circlefill(half_width, half_height, (int)(8 * pixel_scale), 50, 255, 50);
     draw_quickening();
-    sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
-    sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
+    draw_sentence();
+    draw_word();
     draw_most_probable_word();
+    draw_rest_mark();
     sys_swap_buffers();
 }
 

@@ -60,6 +60,8 @@ extern ptrie_node *lmodel_current; // model node of the word prefix (update_lmod
 extern int completion_samples;
 extern int probability_forces_on; // whether the six attraction forces act (corner repulsion always)
 extern const char *learn_file;    // --learn: the personal model file; null, no learning
+extern const char *model_file;    // --model: the model file; null, newmodel.mc looked up
+extern double pull_strength;      // --pull: factor of the six attraction forces, 0..1 (1)
 
 // ---- Start-up, loop, tick and frame -------------------------------------------------------
 void hex_startup(void); // everything up to and including the tick timer

@@ -2,9 +2,11 @@
 // this is a plain main.
 #include "base/cmdline.h"
 #include "base/settings_file.h"
+#include "core/access_options.h"
 #include "core/editor.h"
 #include "core/hex.h"
 #include "core/options.h"
+#include "core/pointer_control.h"
 #include "core/session.h"
 #include "granular/grain_engine.h"
 #include "granular/grain_mixer.h"
@@ -40,10 +42,16 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    apply_access_options(options);
     hex_startup();
+    if (!connect_to_desk(&error)) {
+        std::fprintf(stderr, "hex: %s\n", error.c_str());
+        return 1;
+    }
     if (options.sound && sys_sound_usable()) {
         init_granular();
         sys_granular_connect(fill_buffer, set_buffer_length);
+        sys_granular_between_polls(hex_update, pointer_ending_chosen);
         // Until Escape: each 64-byte chunk of audio calls hex_update, which steps the interface
         // when a tick is pending. 1024 frames per stream buffer: 2048 bytes, 32 chunks.
         play_grain_audio(1024, sample_rate, n_bits, n_channels);

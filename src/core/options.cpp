@@ -5,21 +5,125 @@
 
 #include <vector>
 
+#include <cstdio>
+
 const char *options_usage(void) {
     return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
            "[--force]]\n"
+           "           [--type] [--rest-zone] [--quit-symbol] [--window WxH | --fullscreen]\n"
+           "           [--text-size N] [--model FILE] [--pull F] [--dead-zone PX]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
            "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
            "  --log FILE       write one CSV row per update to FILE\n"
            "  --force          let --log replace an existing file\n"
+           "  --type           type what is written into the window that has the keyboard\n"
+           "                   focus (X Test); this window never takes the focus\n"
+           "  --rest-zone      the plane also rests while the pointer is on the texts\n"
+           "  --quit-symbol    group QX <- then down ([END]) ends the program\n"
+           "  --window WxH     window size (default 800x600); everything scales with it\n"
+           "  --fullscreen     the whole screen\n"
+           "  --text-size N    the sentence, word and completion N pixels high, the sentence\n"
+           "                   wrapped in the large font\n"
+           "  --model FILE     the language model (default newmodel.mc)\n"
+           "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
+           "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
-           "A value follows its option as the next word or after '=': --speed=2.\n";
+           "A value follows its option as the next word or after '=': --speed=2.\n"
+           "\n"
+           "Steering: the pointer's offset from the window centre sets the speed at which the\n"
+           "plane of hexagons slides under the fixed cursor; within the dead zone it rests.\n"
+           "Writing: cross into a neighbouring hexagon to choose one of the six groups\n"
+           "(AEIOU, GRTY_, FHSJZ, PDCBK, QX <-, WVLMN), then cross once more to choose a\n"
+           "letter of it; _ is a space, <- a backspace, straight back writes nothing.\n"
+           "Ending: hold Escape; with --quit-symbol (and with --type) also the group QX <-,\n"
+           "then down. The plane rests while the pointer is outside the window.\n"
+           "The text: printed as one line on standard output at the end; with --type also\n"
+           "typed into the window that has the keyboard focus as it is written.\n"
+           "Files read: newmodel.mc (or --model), arial.dat, select.wav, selhex.wav,\n"
+           "hexsel.wav, click.wav and silent.wav (--sound), from the working directory or\n"
+           "beside the program; --phrases and --learn name their own.\n";
 }
 
 enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION };
+
+// ---- Pointer-only use and the window ----------------------------------------------------------
+
+enum {
+    OPT_TYPE = 512,
+    OPT_REST_ZONE,
+    OPT_QUIT_SYMBOL,
+    OPT_WINDOW,
+    OPT_FULLSCREEN,
+    OPT_TEXT_SIZE,
+    OPT_MODEL,
+    OPT_PULL,
+    OPT_DEAD_ZONE,
+};
+
+// "WxH" with both from 100 to 10000.
+static bool parse_window_size(const char *text, int *w, int *h) {
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(text, "%5dx%5d%n", &width, &height, &used) != 2 || text[used] != '\0')
+        return false;
+    if (width < 100 || height < 100 || width > 10000 || height > 10000)
+        return false;
+    *w = width;
+    *h = height;
+    return true;
+}
+
+enum option_outcome { NOT_MINE, TAKEN, REFUSED };
+
+static option_outcome parse_access_option(int code, const char *value, hex_options *options,
+                                          std::string *error) {
+    double number = 0;
+    switch (code) {
+    case OPT_TYPE:
+        options->type = true;
+        return TAKEN;
+    case OPT_REST_ZONE:
+        options->rest_zone = true;
+        return TAKEN;
+    case OPT_QUIT_SYMBOL:
+        options->quit_symbol = true;
+        return TAKEN;
+    case OPT_FULLSCREEN:
+        options->fullscreen = true;
+        return TAKEN;
+    case OPT_WINDOW:
+        if (parse_window_size(value, &options->window_w, &options->window_h))
+            return TAKEN;
+        *error = std::string("--window takes WIDTHxHEIGHT, each 100 to 10000, not '") + value + "'";
+        return REFUSED;
+    case OPT_TEXT_SIZE:
+        if (cmdline_number(value, 6, 200, &number) && number == (int)number) {
+            options->text_size = (int)number;
+            return TAKEN;
+        }
+        *error = std::string("--text-size takes a whole number from 6 to 200, not '") + value + "'";
+        return REFUSED;
+    case OPT_MODEL:
+        options->model_file = value;
+        return TAKEN;
+    case OPT_PULL:
+        if (cmdline_number(value, 0.0, 1.0, &options->pull))
+            return TAKEN;
+        *error = std::string("--pull takes a number from 0 to 1, not '") + value + "'";
+        return REFUSED;
+    case OPT_DEAD_ZONE:
+        if (cmdline_number(value, 0.0, 300.0, &options->dead_zone))
+            return TAKEN;
+        *error = std::string("--dead-zone takes a number from 0 to 300, not '") + value + "'";
+        return REFUSED;
+    default:
+        return NOT_MINE;
+    }
+}
+
+// ---- The command line -------------------------------------------------------------------------
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +134,16 @@ static const option long_options[] = {
     {"phrases", required_argument, nullptr, OPT_PHRASES},
     {"log", required_argument, nullptr, OPT_LOG},
     {"force", no_argument, nullptr, OPT_FORCE},
+    // Pointer-only use and the window.
+    {"type", no_argument, nullptr, OPT_TYPE},
+    {"rest-zone", no_argument, nullptr, OPT_REST_ZONE},
+    {"quit-symbol", no_argument, nullptr, OPT_QUIT_SYMBOL},
+    {"window", required_argument, nullptr, OPT_WINDOW},
+    {"fullscreen", no_argument, nullptr, OPT_FULLSCREEN},
+    {"text-size", required_argument, nullptr, OPT_TEXT_SIZE},
+    {"model", required_argument, nullptr, OPT_MODEL},
+    {"pull", required_argument, nullptr, OPT_PULL},
+    {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -66,6 +180,11 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
             options->log_file = optarg;
             break;
         default: {
+            option_outcome outcome = parse_access_option(code, optarg, options, error);
+            if (outcome == TAKEN)
+                break;
+            if (outcome == REFUSED)
+                return false;
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
             *error = refused.fault == CMDLINE_NEEDS_VALUE ? refused.option + " needs a value"
                      : refused.fault == CMDLINE_TAKES_NO_VALUE

@@ -12,6 +12,18 @@ struct hex_options {
     std::string phrases_file; // --phrases FILE: target phrases of a copy task
     std::string log_file;     // --log FILE: one CSV row per update
     bool force = false;       // --force: the log may replace an existing file
+
+    // ---- Pointer-only use and the window ----
+    bool type = false;        // --type: the text goes as key presses to the focused window
+    bool rest_zone = false;   // --rest-zone: the plane rests while the pointer is on the texts
+    bool quit_symbol = false; // --quit-symbol: an ending in group "QX <-" (also with --type)
+    int window_w = 800;       // --window WxH
+    int window_h = 600;
+    bool fullscreen = false; // --fullscreen: the whole screen
+    int text_size = 0;       // --text-size N: text height in pixels; 0, the built-in layout
+    std::string model_file;  // --model FILE: the model instead of newmodel.mc
+    double pull = 1.0;       // --pull F: factor of the model's attraction forces, 0..1
+    double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
 };
 
 // Fills options from argv, --option value or --option=value. On a bad command line returns false

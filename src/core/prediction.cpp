@@ -4,6 +4,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/texts.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
@@ -62,8 +63,9 @@ void add_probability_forces(void) {
         int x, y;
         neighbour(cur_hex_x, cur_hex_y, d, &x, &y);
         double spread = 8.0 * neighbour_probs[d] + 1.0;
-        double scale = -32.0 / (spread * spread);
-        dynamics_add_force(cur_hex_x, cur_hex_y, x - half_width, y - half_height, scale, 70.0);
+        double scale = -32.0 / (spread * spread) * pull_strength;
+        dynamics_add_force(cur_hex_x, cur_hex_y, x - half_width, y - half_height, scale,
+                           70.0 * pixel_scale);
     }
 }
 
@@ -172,7 +174,7 @@ static void build_path(const int *codes, int n) {
 }
 
 static void draw_path(double prob) {
-    int radius = (int)(10.0 / (1.0 - std::log(prob)));
+    int radius = (int)(10.0 * pixel_scale / (1.0 - std::log(prob)));
     int resolution = cspl->resolution;
     for (int s = 2; s <= cspl->n_pts - 2; s++) {
         int prev_x = cspl->x_int_pts[s * resolution];
@@ -212,5 +214,5 @@ void draw_spline_future(int paths) {
 void draw_most_probable_word(void) {
     if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
         return;
-    sys_shadowtext(completion(0)->word, half_width, 50, 200, 150, 160);
+    draw_completion(completion(0)->word);
 }

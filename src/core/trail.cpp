@@ -45,8 +45,9 @@ void draw_trail(void) {
     int xs[TRAIL_DOTS], ys[TRAIL_DOTS];
     place_trail(xs, ys);
     const trail_colour *colours = trail_colours();
+    int radius = (int)(2 * pixel_scale);
     for (int i = 0; i < TRAIL_DOTS; i++)
-        sys_circlefill(xs[i], ys[i], 2, colours[i].red, 0, colours[i].blue);
+        sys_circlefill(xs[i], ys[i], radius, colours[i].red, 0, colours[i].blue);
 }
 
 void draw_quickening(void) {

@@ -20,6 +20,14 @@ void sys_granular_connect(int (*fill)(void *buffer, int length),
     engine_set_chunk_bytes = set_chunk_bytes;
 }
 
+static void (*idle_between_polls)(void) = nullptr;
+static int (*stop_playing)(void) = nullptr;
+
+void sys_granular_between_polls(void (*idle)(void), int (*stop)(void)) {
+    idle_between_polls = idle;
+    stop_playing = stop;
+}
+
 static void fill_with_silence(void *buffer, int size, int bits) {
     if (bits == 16) {
         uint16_t *samples = static_cast<uint16_t *>(buffer);
@@ -39,12 +47,17 @@ void play_grain_audio(int len, int freq, int bits, int channels) {
     engine_set_chunk_bytes(stream_chunk_bytes);
 
     bool filled = false;
-    while (!key[KEY_ESC]) {
+    while (!key[KEY_ESC] && !(stop_playing && stop_playing())) {
         void *p = get_audio_stream_buffer(stream);
         if (p == nullptr) {
             if (!filled) {
                 engine_fill(staging, size);
                 filled = true;
+            } else {
+                // Nothing to do until the stream asks: a busy poll would spin a core.
+                if (idle_between_polls)
+                    idle_between_polls();
+                rest(1);
             }
         } else {
             std::memcpy(p, staging, size);

@@ -10,10 +10,17 @@
 void sys_granular_connect(int (*fill)(void *buffer, int length),
                           void (*set_chunk_bytes)(int bytes));
 
-// Plays the engine's output until Escape is down, filling a staging buffer while the stream is
-// busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
-// channels must be the engine's own format, and the engine must be initialised and connected.
-// Switches the engine to chunks of 64 bytes. The staging buffer starts as silence.
+// What the stream driver does while the stream is busy and the staging buffer is full: it
+// calls idle (the interface's update, so that it keeps the timer's pace) and rests a
+// millisecond, instead of polling without a pause. stop, when given, ends the playing as
+// Escape does. Either may be null.
+void sys_granular_between_polls(void (*idle)(void), int (*stop)(void));
+
+// Plays the engine's output until Escape is down (or the stop of sys_granular_between_polls),
+// filling a staging buffer while the stream is busy and copying it when the stream asks. len is the
+// stream buffer in frames; freq, bits and channels must be the engine's own format, and the engine
+// must be initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer
+// starts as silence.
 void play_grain_audio(int len, int freq, int bits, int channels);
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its

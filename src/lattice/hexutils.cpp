@@ -32,7 +32,7 @@ static int project(int centre, double k, double offset) {
 void distort(int *x, int *y) {
     double dx = *x - half_width;
     double dy = *y - half_height;
-    double d = std::sqrt(dx * dx + dy * dy);
+    double d = std::sqrt(dx * dx + dy * dy) / pixel_scale;
     double k = factor_of(std::exp(d * exponent_per_pixel));
     *x = project(half_width, k, dx);
     *y = project(half_height, k, dy);
@@ -83,9 +83,11 @@ __attribute__((target("avx2"))) inline bool distort_four(const double *exp_at, i
     __m256d dy = _mm256_cvtepi32_pd(
         _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ys)), centre_y));
     __m256d n = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
-    __m256d a =
-        _mm256_mul_pd(_mm256_sqrt_pd(_mm256_min_pd(n, _mm256_set1_pd(floor_distance_squared))),
-                      _mm256_set1_pd(exponent_per_pixel));
+    // Distances in pixels of the 800 x 600 layout, divided as distort divides them.
+    const double floor_squared = floor_distance_squared * pixel_scale * pixel_scale;
+    __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_min_pd(n, _mm256_set1_pd(floor_squared))),
+                              _mm256_set1_pd(pixel_scale));
+    __m256d a = _mm256_mul_pd(d, _mm256_set1_pd(exponent_per_pixel));
     // a * -128 is exact, so the index is the floor of -128 a, and r = a + index / 128 is exact
     // as well (a and -index / 128 lie within a factor of 2 of each other).
     __m128i index = _mm256_cvttpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(-exp_table::per_unit)));

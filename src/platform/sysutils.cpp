@@ -2,6 +2,9 @@
 
 #include "base/runfiles.h"
 #include "base/state.h"
+#include "platform/fast_fill.h"
+#include "platform/quiet_sound_library.h"
+#include "platform/window_mode.h"
 
 #include <allegro.h>
 
@@ -16,7 +19,6 @@ DATAFILE *big_font_data = nullptr;
 
 namespace {
 
-constexpr int window_w = 800, window_h = 600;
 constexpr int tick_ms = 10;
 constexpr int text_rise = 12;    // pixels from the anchor up to the text's top edge
 constexpr int shadow_offset = 4; // pixels right and down from the text to its shadow
@@ -34,6 +36,7 @@ constexpr int sample_own_pitch = 1000;
 
 void sys_init(int *w, int *h) {
     allegro_init();
+    sys_quiet_sound_library();
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
         std::fputs("Could not initialize sound\n", stderr);
         std::exit(-1);
@@ -42,9 +45,7 @@ void sys_init(int *w, int *h) {
     install_mouse();
     big_font = sys_load_font("arial.dat");
     set_color_depth(32);
-    // The windowed auto-detected driver is the windowed DirectX one on Windows and the X11
-    // window elsewhere.
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, window_w, window_h) != 0)
+    if (sys_set_window_mode() != 0)
         fail_graphics("Could not create graphics window...\n");
     install_keyboard();
     // What the deprecated text_mode(-1) does: transparent text backgrounds.
@@ -52,6 +53,7 @@ void sys_init(int *w, int *h) {
     screen_buf = create_bitmap(SCREEN_W, SCREEN_H);
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
+    sys_use_fast_fills(screen_buf);
     *w = SCREEN_W;
     *h = SCREEN_H;
 }

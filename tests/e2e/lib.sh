@@ -35,7 +35,7 @@ e2e_init() {
     xvfb_pid= hex_pid= window=
     trap e2e_cleanup EXIT
     trap 'exit 143' TERM INT HUP
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local display_number=
     for _ in $(seq 200); do
@@ -82,9 +82,10 @@ e2e_try_start_hex() {
     [[ -n $window ]] || fail "no window appeared"
     # Shortly after opening its window the library moves the pointer to the window centre (the
     # window sits at the screen origin); motion before that it takes as relative to the centre.
-    local centred=
+    # E2E_CENTRE: "X Y" of that centre for a window other than 800 x 600.
+    local centre=${E2E_CENTRE:-400 300} centred=
     for _ in $(seq 50); do
-        [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=400 Y=300 " ]] && centred=1 && break
+        [[ $(xdotool getmouselocation --shell | head -n 2 | tr '\n' ' ') == "X=${centre% *} Y=${centre#* } " ]] && centred=1 && break
         sleep 0.1
     done
     [[ -n $centred ]] || fail "the pointer was never moved to the window centre"

@@ -1,6 +1,7 @@
 // The platform layer drawn into memory bitmaps, with the library's null system driver: no window
 // and no display needed.
 #include "base/state.h"
+#include "platform/fast_fill.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -16,7 +17,6 @@
 #include <string>
 
 #include <unistd.h>
-
 
 namespace {
 
@@ -183,3 +183,32 @@ TEST(sys_cache_sample, loads_a_wave_file_or_gives_null) {
 }
 
 } // namespace
+
+// The quicker fills of the back buffer leave the library's pixels: discs large and small, in
+// and across the border and the clip rectangle, clears with and without clipping.
+TEST(FastFills, SamePixelsAsTheLibrary) {
+    BITMAP *fast = create_bitmap(203, 151);
+    BITMAP *library = create_bitmap(203, 151);
+    sys_use_fast_fills(fast);
+    struct {
+        int x, y, radius;
+        bool clip;
+    } discs[] = {{101, 75, 60, false}, {0, 0, 30, false},     {200, 150, 45, false},
+                 {-20, 70, 50, false}, {101, 75, 400, false}, {50, 40, 2, false},
+                 {101, 75, 60, true},  {180, 20, 35, true}};
+    int colour = makecol(30, 0, 80), background = makecol(10, 0, 30);
+    for (auto d : discs) {
+        for (BITMAP *b : {fast, library}) {
+            set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+            clear_to_color(b, makecol(1, 2, 3));
+            if (d.clip)
+                set_clip_rect(b, 20, 10, 150, 120);
+            clear_to_color(b, background);
+            circlefill(b, d.x, d.y, d.radius, colour);
+            rectfill(b, 5, 5, 25, 12, colour);
+        }
+        EXPECT_EQ(first_difference(fast, library), "") << d.x << "," << d.y << " r " << d.radius;
+    }
+    destroy_bitmap(fast);
+    destroy_bitmap(library);
+}

@@ -1,7 +1,10 @@
 #include "fake_sys.h"
 
 #include "base/state.h"
+#include "platform/sys_text.h"
 #include "platform/sysutils.h"
+#include "platform/window_mode.h"
+#include "platform/xdesk.h"
 
 #include <cstring>
 #include <map>
@@ -98,4 +101,33 @@ std::atomic<int> update_now{0};
 
 void sys_timer(void) {
     update_now.fetch_add(1);
+}
+
+// ---- Text measures, sized text and the X desk: the built-in font's 8 x 8 cells ----------------
+int fake_pointer_inside = 1;
+std::string fake_typed;
+
+int sys_text_height(int) {
+    return 8;
+}
+int sys_text_width(const char *text, int) {
+    return 8 * (int)std::strlen(text);
+}
+void sys_sizedtext(const char *text, int x, int y, int height, int, int r, int g, int b) {
+    record({draw_kind::text, x, y, height, 0, r, g, b, text});
+}
+int sys_desk_open(int, const char **) {
+    return 1;
+}
+int sys_pointer_in_window(void) {
+    return fake_pointer_inside;
+}
+void sys_type_keys(int backspaces, const char *text) {
+    for (int i = 0; i < backspaces; i++)
+        fake_typed += '\b';
+    fake_typed += text;
+}
+void sys_request_window(int, int, int) {}
+int sys_set_window_mode(void) {
+    return 0;
 }

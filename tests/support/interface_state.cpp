@@ -11,6 +11,9 @@ void reset_interface_state(void) {
     half_width = 400;
     half_height = 300;
     hex_radius = 160.0;
+    pixel_scale = 1.0;
+    fake_pointer_inside = 1;
+    fake_typed.clear();
     mx = my = 0;
     select_state = 0;
     cur_hex_x = 1;

@@ -1,7 +1,10 @@
 #include "headless_sys.h"
 
 #include "base/state.h"
+#include "platform/sys_text.h"
 #include "platform/sysutils.h"
+#include "platform/window_mode.h"
+#include "platform/xdesk.h"
 
 #include <cstring>
 
@@ -115,4 +118,24 @@ std::atomic<int> update_now{0};
 
 void sys_timer(void) {
     update_now.fetch_add(1);
+}
+
+// No window and no other programs: measures of an 8 x 8 font, the pointer always inside.
+int sys_text_height(int) {
+    return 8;
+}
+int sys_text_width(const char *text, int) {
+    return 8 * (int)std::strlen(text);
+}
+void sys_sizedtext(const char *, int, int, int, int, int, int, int) {}
+int sys_desk_open(int, const char **) {
+    return 1;
+}
+int sys_pointer_in_window(void) {
+    return 1;
+}
+void sys_type_keys(int, const char *) {}
+void sys_request_window(int, int, int) {}
+int sys_set_window_mode(void) {
+    return 0;
 }

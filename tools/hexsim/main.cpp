@@ -23,7 +23,8 @@
 static const char usage[] =
     "usage: hexsim FILE [options]\n"
     "  FILE             one phrase per line: letters and spaces, any case\n"
-    "  --no-pull        the language model's attraction forces off (corner repulsion stays)\n"
+    "  --pull F         strength of the language model's attraction forces, 0 (off: the\n"
+    "                   corner repulsion stays) to 1 (the default); --no-pull is --pull 0\n"
     "  --samples N      completions sampled per frame (200)\n"
     "  --seed N         seed of the pointer noise and of the model's sampling (1)\n"
     "  --noise SIGMA    Gaussian pointer noise per axis, pixels (0)\n"
@@ -44,7 +45,7 @@ static const char usage[] =
 
 struct hexsim_options {
     std::string file;
-    bool pull = true;
+    double pull = 1.0;
     int samples = 200;
     unsigned seed = 1;
     writer_settings writer;
@@ -55,6 +56,7 @@ struct hexsim_options {
 enum {
     OPT_VERSION = 256,
     OPT_NO_PULL,
+    OPT_PULL,
     OPT_SAMPLES,
     OPT_SEED,
     OPT_NOISE,
@@ -69,6 +71,7 @@ enum {
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
+    {"pull", required_argument, nullptr, OPT_PULL},
     {"no-pull", no_argument, nullptr, OPT_NO_PULL},
     {"samples", required_argument, nullptr, OPT_SAMPLES},
     {"seed", required_argument, nullptr, OPT_SEED},
@@ -97,7 +100,10 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_VERSION:
             return VERSION;
         case OPT_NO_PULL:
-            options->pull = false;
+            options->pull = 0.0;
+            break;
+        case OPT_PULL:
+            ok = cmdline_number(optarg, 0, 1, &options->pull);
             break;
         case OPT_SAMPLES:
             ok = cmdline_number(optarg, 1, 100000, &value) && value == (int)value;
@@ -256,15 +262,23 @@ int main(int argc, char **argv) {
     hex_init_state(800, 600, nullptr);
     // The model's sampling draws from the C library's generator; a run must repeat.
     std::srand(options.seed);
-    probability_forces_on = options.pull ? 1 : 0;
+    probability_forces_on = options.pull > 0.0 ? 1 : 0;
+    pull_strength = options.pull;
     completion_samples = options.samples;
     std::mt19937 rng(options.seed);
     if (options.learn)
         start_learning(options.mixture);
 
+    // "on" and "off" for the two ends, as the figures recorded before --pull took a strength.
+    char pull[32];
+    std::snprintf(pull, sizeof pull, "%g", options.pull);
     std::printf("hexsim %s: pull %s, %d samples, noise %g px, gain %g, track %g, seed %u\n",
-                options.file.c_str(), options.pull ? "on" : "off", options.samples,
-                options.writer.noise, options.writer.gain, options.writer.track, options.seed);
+                options.file.c_str(),
+                options.pull == 1.0   ? "on"
+                : options.pull == 0.0 ? "off"
+                                      : pull,
+                options.samples, options.writer.noise, options.writer.gain, options.writer.track,
+                options.seed);
     // Said only when set, so that the figures of the ceiling read as they always have.
     if (options.writer.reaction_ticks > 0)
         std::printf("reaction %d ms\n", options.writer.reaction_ticks * WRITER_TICK_MS);
