@@ -5,6 +5,8 @@
 #include "base/require.h"
 #include "base/runfiles.h"
 #include "core/editor.h"
+#include "core/out_file.h"
+#include "core/sentence_view.h"
 #include "granular/sonification.h"
 #include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
@@ -141,8 +143,8 @@ void hex_init_state(int width, int height, const char *model_path) {
 
 // ---- Loop, tick and frame ---------------------------------------------------------------------
 
-void hex_main_loop(void) {
-    while (!sys_aborted()) {
+void hex_main_loop(int (*ended)(void)) {
+    while (!ended()) {
         sys_rest(5);
         hex_update();
     }
@@ -159,8 +161,14 @@ void hex_update(void) {
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
     repaint_screen();
+    // The text is kept before the copy task may clear it for its next phrase.
+    if (out_file_active())
+        out_file_keep(edit_written_text());
+    const int finished = session_finished_count();
     session_tick tick = hex_tick_record();
     session_after_update(&tick);
+    if (session_finished_count() != finished)
+        out_file_next_line();
 }
 
 session_tick hex_tick_record(void) {
@@ -186,7 +194,11 @@ void repaint_screen(void) {
     session_draw_phrase();
     sys_circlefill(half_width, half_height, 8, 50, 255, 50);
     draw_quickening();
-    sys_shadowtext_small(edit_get_sentence_buf(), 10, 20, 255, 255, 0);
+    const int sentence_x = 10;
+    const sentence_view sentence =
+        sentence_on_screen(edit_get_sentence_buf(), screen_w - sentence_x, !edit_space_fits());
+    sys_shadowtext_small(sentence.text.c_str(), sentence_x, 20, sentence.r, sentence.g,
+                         sentence.b);
     sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
     draw_most_probable_word();
     sys_swap_buffers();

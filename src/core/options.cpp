@@ -4,19 +4,21 @@
 
 const char *options_usage(void) {
     return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
-           "[--force]]\n"
+           "[--force]] [--out FILE]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
            "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
            "  --log FILE       write one CSV row per update to FILE\n"
            "  --force          let --log replace an existing file\n"
+           "  --out FILE       keep the text in FILE while it is written (after what FILE holds)\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n";
 }
 
-enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION };
+enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION,
+       OPT_OUT };
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -27,6 +29,7 @@ static const option long_options[] = {
     {"phrases", required_argument, nullptr, OPT_PHRASES},
     {"log", required_argument, nullptr, OPT_LOG},
     {"force", no_argument, nullptr, OPT_FORCE},
+    {"out", required_argument, nullptr, OPT_OUT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -61,6 +64,9 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
             break;
         case OPT_LOG:
             options->log_file = optarg;
+            break;
+        case OPT_OUT:
+            options->out_file = optarg;
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);

@@ -12,6 +12,8 @@ struct hex_options {
     std::string phrases_file; // --phrases FILE: target phrases of a copy task
     std::string log_file;     // --log FILE: one CSV row per update
     bool force = false;       // --force: the log may replace an existing file
+    // Endings and outputs
+    std::string out_file; // --out FILE: the text kept in FILE while it is written
 };
 
 // Fills options from argv, --option value or --option=value. On a bad command line returns false
