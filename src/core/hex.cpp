@@ -76,9 +76,10 @@ void load_sounds(void) {
     back_hex_select_sound = sys_cache_sample("hexsel.wav");
 }
 
-// The model is essential: without one the program stops like the other start-up failures.
+// The model is essential: without one the program stops like the other start-up failures, with
+// the message on stderr (standard output holds only the text written).
 static void model_failure(const std::string &path, const char *reason) {
-    std::printf("Could not read the language model %s: %s\n", path.c_str(), reason);
+    std::fprintf(stderr, "Could not read the language model %s: %s\n", path.c_str(), reason);
     std::exit(-1);
 }
 
