@@ -88,7 +88,7 @@ TEST(EditBuffers, OverflowIsRefusedAndBuffersKept) {
     EXPECT_EQ(before, edit_get_sentence_buf());
     EXPECT_EQ(edit_get_word_buf(), word);
     EXPECT_EQ(before.size(), 1u + 10 * 100); // " " + ten words with their spaces
-    EXPECT_FALSE(edit_space_fits()); // what the frame shows as a full sentence
+    EXPECT_FALSE(edit_space_fits());         // what the frame shows as a full sentence
     // A word of 21 letters still fits: 1001 + 21 + the space make 1023 characters.
     for (int i = 0; i < 77; i++)
         edit_backspace();

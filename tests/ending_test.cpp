@@ -48,8 +48,10 @@ TEST(HexFinish, PrintsTheTextKeepsItAndGivesTheStatus) {
         {"SIGHUP", END_SIGNAL, SIGHUP, output::file, 129, "HELLO WORLD\n", "signal 1"},
         {"display lost", END_DISPLAY_LOST, 0, output::file, 1, "HELLO WORLD\n", "display was lost"},
         {"full disk", END_ESCAPE, 0, output::full_device, 1, "", "could not be printed"},
-        {"closed standard output", END_ESCAPE, 0, output::closed, 1, "", "standard output is closed"},
-        {"signal and full disk", END_SIGNAL, SIGTERM, output::full_device, 1, "", "could not be printed"},
+        {"closed standard output", END_ESCAPE, 0, output::closed, 1, "",
+         "standard output is closed"},
+        {"signal and full disk", END_SIGNAL, SIGTERM, output::full_device, 1, "",
+         "could not be printed"},
     };
     const std::filesystem::path printed = scratch("printed.txt"), told = scratch("told.txt"),
                                 kept = scratch("kept.txt");

@@ -23,8 +23,8 @@ TEST(SentenceOnScreen, ShowsTheEndOfALongSentenceAndMarksAFullOne) {
         {"one more: its end", fits + "Z", false, "..." + fits.substr(4) + "Z", 255, 255, 0},
         {"long: the newest words in sight", longer, false,
          "..." + longer.substr(longer.size() - 95), 255, 255, 0},
-        {"full: marked", longer, true,
-         "..." + (longer + " [full]").substr(longer.size() + 7 - 95), 255, 90, 60},
+        {"full: marked", longer, true, "..." + (longer + " [full]").substr(longer.size() + 7 - 95),
+         255, 90, 60},
         {"full and short (a long word waits)", " HI ", true, " HI  [full]", 255, 90, 60},
     };
     for (const auto &c : cases) {

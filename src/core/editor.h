@@ -11,7 +11,7 @@ extern int word_ptr; // length of the current word
 
 void edit_init(void);
 void edit_add_string(const char *s);
-void edit_space(void);     // commits the word to the sentence
+void edit_space(void); // commits the word to the sentence
 // Whether edit_space would take the word now; false when the sentence is full.
 bool edit_space_fits(void);
 void edit_backspace(void); // deletes a letter, or steps back into the previous word

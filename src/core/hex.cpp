@@ -198,8 +198,7 @@ void repaint_screen(void) {
     const int sentence_x = 10;
     const sentence_view sentence =
         sentence_on_screen(edit_get_sentence_buf(), screen_w - sentence_x, !edit_space_fits());
-    sys_shadowtext_small(sentence.text.c_str(), sentence_x, 20, sentence.r, sentence.g,
-                         sentence.b);
+    sys_shadowtext_small(sentence.text.c_str(), sentence_x, 20, sentence.r, sentence.g, sentence.b);
     sys_shadowtext(edit_get_word_buf(), half_width, half_height + 14, 255, 255, 0);
     draw_most_probable_word();
     sys_swap_buffers();

@@ -17,8 +17,16 @@ const char *options_usage(void) {
            "A value follows its option as the next word or after '=': --speed=2.\n";
 }
 
-enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION,
-       OPT_OUT };
+enum {
+    OPT_SOUND = 256,
+    OPT_SPEED,
+    OPT_LEARN,
+    OPT_PHRASES,
+    OPT_LOG,
+    OPT_FORCE,
+    OPT_VERSION,
+    OPT_OUT
+};
 
 static const option long_options[] = {
     {"help", no_argument, nullptr, 'h'},

@@ -13,11 +13,11 @@ namespace {
 struct out_state {
     int fd = -1;
     std::string path;
-    off_t start = 0;           // where the session's part begins: the file's size at opening
+    off_t start = 0;            // where the session's part begins: the file's size at opening
     bool needs_newline = false; // the earlier content does not end a line
-    std::string lines;         // finished lines of the session, each ending with '\n'
-    std::string on_disk;       // the session's part as the file holds it
-    bool on_disk_known = true; // false after a failed write: rewrite the whole part
+    std::string lines;          // finished lines of the session, each ending with '\n'
+    std::string on_disk;        // the session's part as the file holds it
+    bool on_disk_known = true;  // false after a failed write: rewrite the whole part
     bool failed = false;
     bool told = false;
 };
@@ -58,7 +58,8 @@ void store(const std::string &part) {
     bool ok = true;
     if (!out.on_disk_known || same < out.on_disk.size())
         ok = ftruncate(out.fd, out.start + static_cast<off_t>(same)) == 0;
-    ok = ok && write_all(part.data() + same, part.size() - same, out.start + static_cast<off_t>(same));
+    ok = ok &&
+         write_all(part.data() + same, part.size() - same, out.start + static_cast<off_t>(same));
     ok = ok && fsync(out.fd) == 0;
     if (!ok) {
         out.failed = true;
@@ -99,9 +100,10 @@ bool out_file_open(const char *path, std::string *error) {
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *error = std::string("--out ") + path +
-                 (errno == EWOULDBLOCK ? ": another session is writing to it"
-                                       : std::string(": cannot be locked: ") + std::strerror(errno));
+        *error =
+            std::string("--out ") + path +
+            (errno == EWOULDBLOCK ? ": another session is writing to it"
+                                  : std::string(": cannot be locked: ") + std::strerror(errno));
         close(fd);
         return false;
     }

@@ -10,10 +10,11 @@
 void sys_granular_connect(int (*fill)(void *buffer, int length),
                           void (*set_chunk_bytes)(int bytes));
 
-// Plays the engine's output until ended() is non-zero (tested between polls), filling a staging buffer while the stream is
-// busy and copying it when the stream asks. len is the stream buffer in frames; freq, bits and
-// channels must be the engine's own format, and the engine must be initialised and connected.
-// Switches the engine to chunks of 64 bytes. The staging buffer starts as silence.
+// Plays the engine's output until ended() is non-zero (tested between polls), filling a staging
+// buffer while the stream is busy and copying it when the stream asks. len is the stream buffer in
+// frames; freq, bits and channels must be the engine's own format, and the engine must be
+// initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer starts
+// as silence.
 void play_grain_audio(int len, int freq, int bits, int channels, int (*ended)(void));
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its

@@ -7,8 +7,8 @@ struct BITMAP;
 struct FONT;
 struct SAMPLE;
 
-extern BITMAP *screen_buf;  // the back buffer: window-sized, created by sys_init, never freed
-extern FONT *big_font;      // the large font of sys_shadowtext
+extern BITMAP *screen_buf; // the back buffer: window-sized, created by sys_init, never freed
+extern FONT *big_font;     // the large font of sys_shadowtext
 
 // Opens the 800 x 600 window and everything else, and watches for the endings of
 // platform/endings.h; writes the window size. Exits with status -1 and a message on stderr when
@@ -19,7 +19,7 @@ void sys_init(int *w, int *h);
 // exists but is refused is named on stderr with the reason. sys_init sets big_font from
 // "arial.dat" the same way, with the trial made before the library starts.
 FONT *sys_load_font(const char *filename);
-int sys_aborted(void);  // non-zero while Escape is held down
+int sys_aborted(void); // non-zero while Escape is held down
 int sys_mouse_x(void);
 int sys_mouse_y(void);
 
@@ -34,13 +34,13 @@ void sys_shadowtext(const char *text, int x, int y, int r, int g, int b);
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b);
 void sys_swap_buffers(void); // does nothing once the display is lost
 
-SAMPLE *sys_cache_sample(const char *filename);  // null when the file cannot be loaded
-int sys_sample_len(SAMPLE *sample);              // length in sample frames
+SAMPLE *sys_cache_sample(const char *filename); // null when the file cannot be loaded
+int sys_sample_len(SAMPLE *sample);             // length in sample frames
 void *sys_sample_buffer(SAMPLE *sample);
 void sys_play_sample(SAMPLE *sample, double volume, double pan);
 // A volume or pan in 0..1 as the library's 0..255, truncated towards zero (0.5 gives 127).
 int sys_sample_level(double fraction);
 
 void sys_rest(int ms);
-void sys_update_timer(void);  // installs sys_timer every 10 ms
-void sys_timer(void);         // adds 1 to update_now and nothing else
+void sys_update_timer(void); // installs sys_timer every 10 ms
+void sys_timer(void);        // adds 1 to update_now and nothing else

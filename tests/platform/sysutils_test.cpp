@@ -21,7 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
 FONT *large_font = nullptr; // the generated font, loaded once as the program does
@@ -148,8 +147,8 @@ TEST(font_file_try, passes_the_generated_font_and_tells_a_missing_file) {
     font_copy copy;
     bool missing = true;
     std::string reason;
-    ASSERT_TRUE(font_file_try((std::string(HEX_BUILD_DIR) + "/arial.dat").c_str(), &copy,
-                              &missing, &reason))
+    ASSERT_TRUE(font_file_try((std::string(HEX_BUILD_DIR) + "/arial.dat").c_str(), &copy, &missing,
+                              &reason))
         << reason;
     EXPECT_GE(copy.fd, 0);
     font_copy_close(&copy);
