@@ -27,6 +27,7 @@ int status_of(const end_request &why) {
     case END_SIGNAL:
         return 128 + why.signal;
     case END_DISPLAY_LOST:
+    case END_WINDOW_LOST:
         return 1;
     default:
         return 0;
@@ -38,6 +39,8 @@ void say_why(const end_request &why) {
         std::fprintf(stderr, "hex: ended by signal %d (%s)\n", why.signal, strsignal(why.signal));
     else if (why.cause == END_DISPLAY_LOST)
         std::fputs("hex: the connection to the display was lost\n", stderr);
+    else if (why.cause == END_WINDOW_LOST)
+        std::fputs("hex: the window was lost (the display refused to draw it)\n", stderr);
 }
 
 // The one line of text; false, with the reason on stderr, when it did not reach standard output.

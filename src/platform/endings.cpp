@@ -56,7 +56,18 @@ int on_display_io_error(Display *) {
     sys_exit_at_once(1);
 }
 
+// Xlib goes on when this returns; the loop sees the request and ends through the normal path.
+int on_display_error(Display *, XErrorEvent *) {
+    display_gone.store(1);
+    request(END_WINDOW_LOST, 0);
+    return 0;
+}
+
 } // namespace
+
+void sys_watch_window(void) {
+    XSetErrorHandler(on_display_error);
+}
 
 void sys_watch_endings(void) {
     main_thread = pthread_self();

@@ -4,7 +4,14 @@
 // path, which saves the text. Implemented over POSIX signals, Allegro 4 and Xlib (hexplatform).
 #pragma once
 
-enum end_cause { END_NONE, END_ESCAPE, END_CLOSE_BUTTON, END_SIGNAL, END_DISPLAY_LOST };
+enum end_cause {
+    END_NONE,
+    END_ESCAPE,
+    END_CLOSE_BUTTON,
+    END_SIGNAL,
+    END_DISPLAY_LOST, // the connection to the display is gone
+    END_WINDOW_LOST,  // the display refused a request: the window was destroyed
+};
 
 struct end_request {
     end_cause cause = END_NONE;
@@ -16,6 +23,10 @@ struct end_request {
 // after allegro_init (which installs handlers of its own) from the main thread: sys_init does.
 // A second signal of a kind already received ends the process at once, as if unhandled.
 void sys_watch_endings(void);
+// Once the window is up: a request the display refuses (the window destroyed by another client)
+// ends the program as a lost display does, saving, instead of Xlib's exit. The library's own
+// probing during the mode set-up comes before.
+void sys_watch_window(void);
 // Non-zero once an ending was requested, or while Escape is held down.
 int sys_ended(void);
 // The first ending requested; END_ESCAPE when only Escape is held, END_NONE when none.
@@ -27,7 +38,7 @@ end_request sys_end_request(void);
 // seconds for the main thread to see the request and end by itself, then calls finish. Without
 // a finish the process exits with status 1.
 void sys_on_display_lost(void (*finish)(void));
-// Whether the display was lost: drawing to the window is then skipped.
+// Whether the display or the window was lost: drawing to the window is then skipped.
 int sys_display_lost(void);
 // Ends the process at once with status, running no exit handler: after the display was lost the
 // library's shutdown would wait for the display forever. Standard streams are flushed first.

@@ -92,6 +92,7 @@ void sys_init(int *w, int *h) {
     // window elsewhere.
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, window_w, window_h) != 0)
         fail_graphics("Could not create graphics window...\n");
+    sys_watch_window();
     install_keyboard();
     // What the deprecated text_mode(-1) does: transparent text backgrounds.
     _textmode = -1;

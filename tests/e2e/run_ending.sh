@@ -3,7 +3,8 @@
 # pointer held above the centre, with --out on a file that holds an earlier note:
 #   run_ending.sh HEX_EXECUTABLE CLOSE_REQUEST_EXECUTABLE HOW
 # HOW: TERM, INT or HUP (that signal; status 128 + its number), close (the window manager's
-# close request; status 0), display (Xvfb goes away; status 1), KILL (nothing printed: the --out
+# close request; status 0), display (Xvfb goes away; status 1), window (another client destroys
+# the window; status 1), KILL (nothing printed: the --out
 # file holds the text), stdout-full or stdout-closed (Escape with standard output on /dev/full
 # or closed: a message and status 1, the --out file holds the text).
 # Every ending but KILL prints the text; the --out file then holds it too, after the earlier note.
@@ -48,6 +49,12 @@ display)
     expected_status=1
     e2e_wait_for_end "the display went away"
     grep -q "display was lost" "$work/err" || fail "no message about the display"
+    ;;
+window)
+    xdotool windowclose "$window" || fail "the window could not be destroyed"
+    expected_status=1
+    e2e_wait_for_end "the window was destroyed"
+    grep -q "window was lost" "$work/err" || fail "no message about the window"
     ;;
 stdout-full | stdout-closed)
     e2e_escape_and_wait
