@@ -88,6 +88,40 @@ TEST(EditBuffers, OverflowIsRefusedAndBuffersKept) {
     EXPECT_EQ(before, edit_get_sentence_buf());
     EXPECT_EQ(edit_get_word_buf(), word);
     EXPECT_EQ(before.size(), 1u + 10 * 100); // " " + ten words with their spaces
+    EXPECT_FALSE(edit_space_fits());         // what the frame shows as a full sentence
+    // A word of 21 letters still fits: 1001 + 21 + the space make 1023 characters.
+    for (int i = 0; i < 77; i++)
+        edit_backspace();
+    EXPECT_FALSE(edit_space_fits());
+    edit_backspace();
+    EXPECT_TRUE(edit_space_fits());
+}
+
+// The text handed on is the text on screen: the word stands apart from the sentence also when a
+// backspace stepped back into it and took the sentence's trailing space.
+TEST(EditBuffers, TextJoinsSentenceAndWordWithTheirSpace) {
+    const struct {
+        const char *name;
+        std::string sentence;
+        std::vector<std::string> operations;
+        std::string text, written;
+    } cases[] = {
+        {"nothing", "", {}, "", ""},
+        {"a word alone", "", {"HI"}, "HI", "HI"},
+        {"sentence and word", " HELLO ", {"WORLD"}, " HELLO WORLD", "HELLO WORLD"},
+        {"stepped back into the last word", " HELLO WORLD ", {"<"}, " HELLO WORLD", "HELLO WORLD"},
+        {"and a letter less", " HELLO WORLD ", {"<", "<"}, " HELLO WORL", "HELLO WORL"},
+        {"stepped back, no word left", " HI ", {"<", "<"}, "H", "H"},
+        {"committed", " HELLO ", {"WORLD", "_"}, " HELLO WORLD ", "HELLO WORLD"},
+    };
+    for (const auto &c : cases) {
+        edit_init();
+        build_sentence(c.sentence);
+        for (const std::string &op : c.operations)
+            apply(op);
+        EXPECT_EQ(edit_text(), c.text) << c.name;
+        EXPECT_EQ(edit_written_text(), c.written) << c.name;
+    }
 }
 
 } // namespace

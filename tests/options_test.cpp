@@ -18,9 +18,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(options.sound);
     EXPECT_EQ(options.speed, 1.0);
     EXPECT_TRUE(options.learn_file.empty());
+    EXPECT_TRUE(options.out_file.empty());
 
     ASSERT_TRUE(parse({"--sound", "--speed", "0.25", "--learn", "me.mc", "--phrases", "p.txt",
-                       "--log", "s.csv", "--force"},
+                       "--log", "s.csv", "--force", "--out", "note.txt"},
                       &options, &error));
     EXPECT_TRUE(options.sound);
     EXPECT_EQ(options.speed, 0.25);
@@ -28,6 +29,7 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(options.phrases_file, "p.txt");
     EXPECT_EQ(options.log_file, "s.csv");
     EXPECT_TRUE(options.force);
+    EXPECT_EQ(options.out_file, "note.txt");
 }
 
 TEST(Options, ValuesMayFollowAnEqualsSign) {
@@ -73,6 +75,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--speed", "nan"}, "--speed takes a number from 0.25 to 4, not 'nan'"},
         {{"--speed"}, "--speed needs a value"},
         {{"--log"}, "--log needs a value"},
+        {{"--out"}, "--out needs a value"},
         {{"--colour"}, "unknown option '--colour'"},
         {{"--colour=red"}, "unknown option '--colour'"},
         {{"-x"}, "unknown option '-x'"},

@@ -317,6 +317,38 @@ TEST_F(Prediction, FrameOrder) {
     EXPECT_EQ(sentence.kind, draw_kind::text_small);
 }
 
+// The frame shows the end of a sentence wider than the window, and a full one in its own colour.
+TEST_F(Prediction, FrameShowsTheSentencesEnd) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+    lmodel_root = model_of({"the"});
+    auto sentence_drawn = [] {
+        fake_sys_calls.clear();
+        repaint_screen();
+        return fake_sys_calls_of(draw_kind::text_small).back();
+    };
+    for (int i = 0; i < 30; i++) {
+        edit_add_string("WORD");
+        edit_space();
+    }
+    edit_add_string("NEWEST");
+    edit_space();
+    const draw_call shown = sentence_drawn();
+    EXPECT_EQ(shown.text.substr(0, 3), "...");
+    EXPECT_EQ(shown.text.substr(shown.text.size() - 8), " NEWEST ");
+    EXPECT_EQ(shown.text.size(), 98u); // 790 pixels at 8 per character, with the shadow
+    EXPECT_EQ(shown.r * 65536 + shown.g * 256 + shown.b, 255 * 65536 + 255 * 256);
+
+    while (edit_space_fits()) {
+        edit_add_string("WORD");
+        edit_space();
+    }
+    const draw_call full = sentence_drawn();
+    EXPECT_EQ(full.text.substr(full.text.size() - 7), " [full]");
+    EXPECT_EQ(full.r * 65536 + full.g * 256 + full.b, 255 * 65536 + 90 * 256 + 60);
+}
+
 } // namespace
 
 namespace {

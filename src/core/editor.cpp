@@ -20,11 +20,24 @@ void edit_add_string(const char *s) {
     word_ptr += (int)add;
 }
 
+// The sentence's length once the word is committed with its spaces.
+static size_t committed_length(size_t length, bool needs_leading) {
+    return length + (needs_leading ? 1 : 0) + word_ptr + 1;
+}
+
+static bool needs_leading_space(size_t length) {
+    return length == 0 || sentence_buf[length - 1] != ' ';
+}
+
+bool edit_space_fits(void) {
+    size_t length = strlen(sentence_buf);
+    return committed_length(length, needs_leading_space(length)) < sizeof sentence_buf;
+}
+
 void edit_space(void) {
     size_t length = strlen(sentence_buf);
-    bool needs_leading = length == 0 || sentence_buf[length - 1] != ' ';
-    size_t grown = length + (needs_leading ? 1 : 0) + word_ptr + 1;
-    if (grown >= sizeof sentence_buf)
+    bool needs_leading = needs_leading_space(length);
+    if (committed_length(length, needs_leading) >= sizeof sentence_buf)
         return;
     if (needs_leading)
         sentence_buf[length++] = ' ';
@@ -67,7 +80,12 @@ const char *edit_get_sentence_buf(void) {
 }
 
 std::string edit_text(void) {
-    return std::string(sentence_buf) + word_buf;
+    std::string text = sentence_buf;
+    // After a backspace into the previous word the sentence lacks its trailing space; on screen
+    // the word still stands apart from it.
+    if (!text.empty() && text.back() != ' ' && word_ptr > 0)
+        text += ' ';
+    return text + word_buf;
 }
 
 std::string edit_written_text(void) {

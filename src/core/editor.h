@@ -11,12 +11,15 @@ extern int word_ptr; // length of the current word
 
 void edit_init(void);
 void edit_add_string(const char *s);
-void edit_space(void);     // commits the word to the sentence
+void edit_space(void); // commits the word to the sentence
+// Whether edit_space would take the word now; false when the sentence is full.
+bool edit_space_fits(void);
 void edit_backspace(void); // deletes a letter, or steps back into the previous word
 const char *edit_get_word_buf(void);
 const char *edit_get_sentence_buf(void);
 
-// The text as it stands on screen: the sentence, then the word.
+// The text as it stands on screen: the sentence, then the word, with a space between them (the
+// one place where the two are joined).
 std::string edit_text(void);
 // The same without leading and trailing spaces: the text the program hands on when it ends.
 std::string edit_written_text(void);

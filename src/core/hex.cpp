@@ -5,7 +5,9 @@
 #include "base/require.h"
 #include "base/runfiles.h"
 #include "core/editor.h"
+#include "core/out_file.h"
 #include "core/pointer_control.h"
+#include "core/sentence_view.h"
 #include "core/texts.h"
 #include "granular/sonification.h"
 #include "lmodel/learner.h"
@@ -80,9 +82,10 @@ void load_sounds(void) {
     back_hex_select_sound = sys_cache_sample("hexsel.wav");
 }
 
-// The model is essential: without one the program stops like the other start-up failures.
+// The model is essential: without one the program stops like the other start-up failures, with
+// the message on stderr (standard output holds only the text written).
 static void model_failure(const std::string &path, const char *reason) {
-    std::printf("Could not read the language model %s: %s\n", path.c_str(), reason);
+    std::fprintf(stderr, "Could not read the language model %s: %s\n", path.c_str(), reason);
     std::exit(-1);
 }
 
@@ -168,8 +171,8 @@ void hex_init_state(int width, int height, const char *model_path) {
 
 // ---- Loop, tick and frame ---------------------------------------------------------------------
 
-void hex_main_loop(void) {
-    while (!sys_aborted() && !pointer_ending_chosen()) {
+void hex_main_loop(int (*ended)(void)) {
+    while (!ended() && !pointer_ending_chosen()) {
         sys_rest(5);
         hex_update();
     }
@@ -189,8 +192,14 @@ void hex_update(void) {
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
     repaint_screen();
+    // The text is kept before the copy task may clear it for its next phrase.
+    if (out_file_active())
+        out_file_keep(edit_written_text());
+    const int finished = session_finished_count();
     session_tick tick = hex_tick_record();
     session_after_update(&tick);
+    if (session_finished_count() != finished)
+        out_file_next_line();
     type_what_was_written();
 }
 

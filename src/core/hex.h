@@ -70,8 +70,9 @@ void hex_startup(void); // everything up to and including the tick timer
 // that drive the interface with no window. model_path: the model file (looked up as the start-up
 // does when null). Window size given in pixels.
 void hex_init_state(int width, int height, const char *model_path);
-void hex_main_loop(void); // until Escape is held at the loop's test
-void hex_update(void);    // one update when a tick is pending, else nothing
+void hex_main_loop(int (*ended)(void)); // until ended() is non-zero at the loop's test
+// One update when a tick is pending, else nothing; the text then goes to the --out file.
+void hex_update(void);
 void repaint_screen(void);
 void init_lmodel(void);
 void load_sounds(void);

@@ -4,19 +4,29 @@
 #include "base/settings_file.h"
 #include "core/access_options.h"
 #include "core/editor.h"
+#include "core/ending.h"
 #include "core/hex.h"
 #include "core/options.h"
+#include "core/out_file.h"
 #include "core/pointer_control.h"
 #include "core/session.h"
 #include "granular/grain_engine.h"
 #include "granular/grain_mixer.h"
 #include "granular/sys_granular.h"
-#include "lmodel/learner.h"
 #include "motion/dynamics.h"
+#include "platform/endings.h"
 
 #include <cstdio>
 
+// Xlib lets no program go on once its display is gone: this ends the session from the handler.
+[[noreturn]] static void finish_without_display(void) {
+    end_request lost;
+    lost.cause = END_DISPLAY_LOST;
+    sys_exit_at_once(hex_finish(lost));
+}
+
 int main(int argc, char **argv) {
+    ending_guard_standard_streams();
     hex_options options;
     std::string error;
     if (!parse_options_with_settings(settings_file_path("hexwrite", "hex.conf"), argc, argv,
@@ -36,6 +46,10 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     if (!options.learn_file.empty())
         learn_file = options.learn_file.c_str();
+    if (!options.out_file.empty() && !out_file_open(options.out_file.c_str(), &error)) {
+        std::fprintf(stderr, "hex: %s\n", error.c_str());
+        return 2;
+    }
     if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
                       &error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
@@ -48,22 +62,22 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 1;
     }
+    sys_on_display_lost(finish_without_display);
     if (options.sound && sys_sound_usable()) {
         init_granular();
         sys_granular_connect(fill_buffer, set_buffer_length);
         sys_granular_between_polls(hex_update, pointer_ending_chosen);
-        // Until Escape: each 64-byte chunk of audio calls hex_update, which steps the interface
-        // when a tick is pending. 1024 frames per stream buffer: 2048 bytes, 32 chunks.
-        play_grain_audio(1024, sample_rate, n_bits, n_channels);
+        // Until an ending: each 64-byte chunk of audio calls hex_update, which steps the
+        // interface when a tick is pending. 1024 frames per stream buffer: 2048 bytes, 32 chunks.
+        play_grain_audio(1024, sample_rate, n_bits, n_channels, sys_ended);
     } else {
         if (options.sound)
             std::fprintf(stderr, "hex: no usable sound device: running without sound\n");
-        hex_main_loop();
+        hex_main_loop(sys_ended);
     }
-    if (personal_model)
-        learner_save(personal_model);
-    session_close(stderr);
-    // The text is not kept anywhere else: print it so that it is not lost.
-    std::printf("%s\n", edit_written_text().c_str());
-    return 0;
+    const int status = hex_finish(sys_end_request());
+    // The library's shutdown would wait for the lost display for ever.
+    if (sys_display_lost())
+        sys_exit_at_once(status);
+    return status;
 }

@@ -9,7 +9,7 @@
 
 const char *options_usage(void) {
     return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
-           "[--force]]\n"
+           "[--force]] [--out FILE]\n"
            "           [--type] [--rest-zone] [--quit-symbol] [--window WxH | --fullscreen]\n"
            "           [--text-size N] [--model FILE] [--pull F] [--dead-zone PX]\n"
            "  --sound          granular sound feedback of the motion\n"
@@ -18,6 +18,7 @@ const char *options_usage(void) {
            "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
            "  --log FILE       write one CSV row per update to FILE\n"
            "  --force          let --log replace an existing file\n"
+           "  --out FILE       keep the text in FILE while it is written (after what FILE holds)\n"
            "  --type           type what is written into the window that has the keyboard\n"
            "                   focus (X Test); this window never takes the focus\n"
            "  --rest-zone      the plane also rests while the pointer is on the texts\n"
@@ -47,7 +48,16 @@ const char *options_usage(void) {
            "beside the program; --phrases and --learn name their own.\n";
 }
 
-enum { OPT_SOUND = 256, OPT_SPEED, OPT_LEARN, OPT_PHRASES, OPT_LOG, OPT_FORCE, OPT_VERSION };
+enum {
+    OPT_SOUND = 256,
+    OPT_SPEED,
+    OPT_LEARN,
+    OPT_PHRASES,
+    OPT_LOG,
+    OPT_FORCE,
+    OPT_VERSION,
+    OPT_OUT
+};
 
 // ---- Pointer-only use and the window ----------------------------------------------------------
 
@@ -134,6 +144,7 @@ static const option long_options[] = {
     {"phrases", required_argument, nullptr, OPT_PHRASES},
     {"log", required_argument, nullptr, OPT_LOG},
     {"force", no_argument, nullptr, OPT_FORCE},
+    {"out", required_argument, nullptr, OPT_OUT},
     // Pointer-only use and the window.
     {"type", no_argument, nullptr, OPT_TYPE},
     {"rest-zone", no_argument, nullptr, OPT_REST_ZONE},
@@ -178,6 +189,9 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
             break;
         case OPT_LOG:
             options->log_file = optarg;
+            break;
+        case OPT_OUT:
+            options->out_file = optarg;
             break;
         default: {
             option_outcome outcome = parse_access_option(code, optarg, options, error);

@@ -24,6 +24,8 @@ struct hex_options {
     std::string model_file;  // --model FILE: the model instead of newmodel.mc
     double pull = 1.0;       // --pull F: factor of the model's attraction forces, 0..1
     double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
+    // Endings and outputs
+    std::string out_file; // --out FILE: the text kept in FILE while it is written
 };
 
 // Fills options from argv, --option value or --option=value. On a bad command line returns false

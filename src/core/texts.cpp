@@ -2,6 +2,7 @@
 
 #include "base/state.h"
 #include "core/editor.h"
+#include "core/sentence_view.h"
 #include "core/session.h"
 #include "platform/sys_text.h"
 #include "platform/sysutils.h"
@@ -79,14 +80,20 @@ void draw_sentence(void) {
     int x = scaled(sentence_x), y = scaled(sentence_y);
     sentence_boxes.clear();
     completion_box = {0, 0, 0, 0};
+    const bool full = !edit_space_fits();
     if (text_size == 0) {
-        sys_shadowtext_small(sentence, x, y, 255, 255, 0);
+        // Its end when it is wider than the window; marked when it can take no more words.
+        const sentence_view view = sentence_on_screen(sentence, screen_w - x, full);
+        sys_shadowtext_small(view.text.c_str(), x, y, view.r, view.g, view.b);
         sentence_boxes.push_back({0, y - text_rise, screen_w, y - text_rise + sys_text_height(0)});
         return;
     }
     int top = y - sized_rise();
-    for (const std::string &line : wrap(sentence, screen_w - 2 * x)) {
-        sys_sizedtext(line.c_str(), x, top + sized_rise(), text_size, 0, 255, 255, 0);
+    const sentence_view marked = sentence_on_screen("", 0, full); // the colour and the mark
+    std::string text = full ? std::string(sentence) + " [full]" : std::string(sentence);
+    for (const std::string &line : wrap(text, screen_w - 2 * x)) {
+        sys_sizedtext(line.c_str(), x, top + sized_rise(), text_size, 0, marked.r, marked.g,
+                      marked.b);
         sentence_boxes.push_back({0, top, screen_w, top + text_size});
         top += text_size + line_gap();
     }

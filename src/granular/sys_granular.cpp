@@ -38,7 +38,7 @@ static void fill_with_silence(void *buffer, int size, int bits) {
     }
 }
 
-void play_grain_audio(int len, int freq, int bits, int channels) {
+void play_grain_audio(int len, int freq, int bits, int channels, int (*ended)(void)) {
     int size = len * (bits >> 3) * channels;
     void *staging = std::malloc(size);
     // A stream that asks at the very first poll gets silence, not uninitialised memory.
@@ -47,7 +47,7 @@ void play_grain_audio(int len, int freq, int bits, int channels) {
     engine_set_chunk_bytes(stream_chunk_bytes);
 
     bool filled = false;
-    while (!key[KEY_ESC] && !(stop_playing && stop_playing())) {
+    while (!ended() && !(stop_playing && stop_playing())) {
         void *p = get_audio_stream_buffer(stream);
         if (p == nullptr) {
             if (!filled) {
@@ -89,9 +89,12 @@ void *sys_load_sample(const char *filename, int *len) {
 }
 
 void sys_init_gr(int *width, int *height) {
-    allegro_init();
+    if (allegro_init() != 0) {
+        std::fputs("Could not create graphics window: no X display\n", stderr);
+        std::exit(-1);
+    }
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0) {
-        std::printf("Could not initialize sound...\n");
+        std::fputs("Could not initialize sound...\n", stderr);
         allegro_exit();
         std::exit(-1);
     }
@@ -104,7 +107,7 @@ void sys_init_gr(int *width, int *height) {
     const int windowed_driver = GFX_AUTODETECT_WINDOWED;
 #endif
     if (set_gfx_mode(windowed_driver, 800, 600, 800, 600) != 0) {
-        std::printf("Could not create graphics window...\n");
+        std::fputs("Could not create graphics window...\n", stderr);
         allegro_exit();
         std::exit(-1);
     }

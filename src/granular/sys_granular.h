@@ -12,16 +12,16 @@ void sys_granular_connect(int (*fill)(void *buffer, int length),
 
 // What the stream driver does while the stream is busy and the staging buffer is full: it
 // calls idle (the interface's update, so that it keeps the timer's pace) and rests a
-// millisecond, instead of polling without a pause. stop, when given, ends the playing as
-// Escape does. Either may be null.
+// millisecond, instead of polling without a pause. stop, when given, ends the playing as an
+// ending does. Either may be null.
 void sys_granular_between_polls(void (*idle)(void), int (*stop)(void));
 
-// Plays the engine's output until Escape is down (or the stop of sys_granular_between_polls),
-// filling a staging buffer while the stream is busy and copying it when the stream asks. len is the
-// stream buffer in frames; freq, bits and channels must be the engine's own format, and the engine
-// must be initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer
-// starts as silence.
-void play_grain_audio(int len, int freq, int bits, int channels);
+// Plays the engine's output until ended() is non-zero (or the stop of sys_granular_between_polls) (tested between polls), filling a staging
+// buffer while the stream is busy and copying it when the stream asks. len is the stream buffer in
+// frames; freq, bits and channels must be the engine's own format, and the engine must be
+// initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer starts
+// as silence.
+void play_grain_audio(int len, int freq, int bits, int channels, int (*ended)(void));
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its
 // null driver when no device answers; a stream on it never asks for data after its first buffers.
@@ -32,7 +32,8 @@ int sys_sound_usable(void);
 void *sys_load_sample(const char *filename, int *len);
 
 // Library, sound (no MIDI), timer, mouse, a 32-bit 800 x 600 window and the keyboard; writes the
-// window size. Exits with status -1 when sound or the window cannot be set up.
+// window size. Exits with status -1 and a message on stderr when there is no display, or sound
+// or the window cannot be set up.
 void sys_init_gr(int *width, int *height);
 void sys_exit(void); // shuts the library down and ends the process with status 0
 void sys_sleep(int ms);

@@ -5,11 +5,14 @@
 #include "platform/fast_fill.h"
 #include "platform/quiet_sound_library.h"
 #include "platform/window_mode.h"
+#include "platform/endings.h"
+#include "platform/font_file.h"
 
 #include <allegro.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
@@ -24,18 +27,61 @@ constexpr int text_rise = 12;    // pixels from the anchor up to the text's top 
 constexpr int shadow_offset = 4; // pixels right and down from the text to its shadow
 constexpr int sample_own_pitch = 1000;
 
-// A failed graphics step of the start-up: the message on standard output, the library shut
-// down (closing whatever it opened), exit status -1.
+// A failed graphics step of the start-up: the message on standard error (standard output holds
+// only the text written), the library shut down (closing whatever it opened), exit status -1.
 [[noreturn]] void fail_graphics(const char *message) {
-    std::fputs(message, stdout);
+    std::fputs(message, stderr);
     allegro_exit();
     std::exit(-1);
+}
+
+// Without a display the library's system driver does not start, and the sound and timer set-up
+// would then crash inside the library.
+[[noreturn]] void fail_display(void) {
+    const char *display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        std::fputs("Could not create graphics window: no X display (DISPLAY is not set)\n", stderr);
+    else
+        std::fprintf(stderr, "Could not create graphics window: cannot open the X display %s\n",
+                     display);
+    std::exit(-1);
+}
+
+// The font file as tried in a child process (font_file.h); a missing file is no news.
+bool try_font(const char *filename, font_copy *copy) {
+    const std::string path = find_runtime_file(filename);
+    bool missing = false;
+    std::string reason;
+    if (font_file_try(path.c_str(), copy, &missing, &reason))
+        return true;
+    if (!missing)
+        std::fprintf(stderr, "hex: font %s ignored, the built-in font is used: %s\n", path.c_str(),
+                     reason.c_str());
+    return false;
+}
+
+FONT *load_tried_font(font_copy *copy) {
+    DATAFILE *data = load_datafile(copy->path.c_str());
+    font_copy_close(copy);
+    if (data == nullptr)
+        return font;
+    if (data[0].type != DAT_FONT) {
+        unload_datafile(data);
+        return font;
+    }
+    big_font_data = data;
+    return static_cast<FONT *>(data[0].dat);
 }
 
 } // namespace
 
 void sys_init(int *w, int *h) {
-    allegro_init();
+    // Tried before the library starts its threads: the child process then has only this one.
+    font_copy font_file;
+    const bool font_usable = try_font("arial.dat", &font_file);
+    if (allegro_init() != 0)
+        fail_display();
+    sys_watch_endings();
     sys_quiet_sound_library();
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) {
         std::fputs("Could not initialize sound\n", stderr);
@@ -43,10 +89,11 @@ void sys_init(int *w, int *h) {
     }
     install_timer();
     install_mouse();
-    big_font = sys_load_font("arial.dat");
+    big_font = font_usable ? load_tried_font(&font_file) : font;
     set_color_depth(32);
     if (sys_set_window_mode() != 0)
         fail_graphics("Could not create graphics window...\n");
+    sys_watch_window();
     install_keyboard();
     // What the deprecated text_mode(-1) does: transparent text backgrounds.
     _textmode = -1;
@@ -59,15 +106,8 @@ void sys_init(int *w, int *h) {
 }
 
 FONT *sys_load_font(const char *filename) {
-    DATAFILE *data = load_datafile(find_runtime_file(filename).c_str());
-    if (data == nullptr)
-        return font;
-    if (data[0].type != DAT_FONT) {
-        unload_datafile(data);
-        return font;
-    }
-    big_font_data = data;
-    return static_cast<FONT *>(data[0].dat);
+    font_copy copy;
+    return try_font(filename, &copy) ? load_tried_font(&copy) : font;
 }
 
 int sys_aborted(void) {
@@ -110,6 +150,8 @@ void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
 }
 
 void sys_swap_buffers(void) {
+    if (sys_display_lost())
+        return;
     blit(screen_buf, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }
 

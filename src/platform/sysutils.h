@@ -10,13 +10,15 @@ struct SAMPLE;
 extern BITMAP *screen_buf; // the back buffer: window-sized, created by sys_init, never freed
 extern FONT *big_font;     // the large font of sys_shadowtext
 
-// Opens the window (800 x 600 unless sys_request_window asked otherwise) and everything else;
-// writes the window size. Exits with status -1 when sound, the graphics mode or the back buffer
-// cannot be set up.
+// Opens the window (800 x 600 unless sys_request_window asked otherwise) and everything else,
+// and watches for the endings of platform/endings.h; writes the window size. Exits with status
+// -1 and a message on stderr when there is no display, or sound, the graphics mode or the back
+// buffer cannot be set up.
 void sys_init(int *w, int *h);
 // The first object of the datafile (found with find_runtime_file, kept loaded for good) when it
-// loads and is a font, else the built-in font. Called once: sys_init sets big_font from
-// "arial.dat" with it.
+// is a font that passed the trial of platform/font_file.h, else the built-in font; a file that
+// exists but is refused is named on stderr with the reason. sys_init sets big_font from
+// "arial.dat" the same way, with the trial made before the library starts.
 FONT *sys_load_font(const char *filename);
 int sys_aborted(void); // non-zero while Escape is held down
 int sys_mouse_x(void);
@@ -31,7 +33,7 @@ void sys_polygon(int n, int *points, int r, int g, int b);
 void sys_shadowtext(const char *text, int x, int y, int r, int g, int b);
 // Built-in font, starting at x; same shadow rule.
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b);
-void sys_swap_buffers(void);
+void sys_swap_buffers(void); // does nothing once the display is lost
 
 SAMPLE *sys_cache_sample(const char *filename); // null when the file cannot be loaded
 int sys_sample_len(SAMPLE *sample);             // length in sample frames

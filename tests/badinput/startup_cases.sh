@@ -2,8 +2,8 @@
 # What the real program does with bad run-time files and bad options, each case in a directory
 # of its own holding a copy of the program and only the files the case gives it:
 #   startup_cases.sh HEX_EXECUTABLE
-# A model that is missing or damaged stops the start-up with one line on standard output
-# and exit status 255; a missing font or missing sounds change nothing that the user needs; bad
+# A model that is missing or damaged stops the start-up with one line on standard error, nothing
+# on standard output, and exit status 255; a missing font or missing sounds change nothing that the user needs; bad
 # options give status 2 and the usage. No case may leave a sanitizer report.
 # Xvfb and the programs are stopped by their process ids, also when the test fails.
 set -u
@@ -54,16 +54,19 @@ run_to_end() {
     hex_pid=
 }
 
-# The model cases: status 255 and exactly one line that names the file and the reason.
+# The model cases: status 255 and exactly one line on standard error (apart from the sound
+# library's) that names the file and the reason.
 expect_model_refused() {
     local reason=$1
     run_to_end
     local line
-    line=$(cat "$dir/out")
+    line=$(grep -v '^ALSA lib' "$dir/err")
     if [[ $status != 255 ]]; then
         fail_case "exit status $status, expected 255"
-    elif [[ $(wc -l <"$dir/out") -ne 1 ]]; then
-        fail_case "expected one line on standard output"
+    elif [[ -s $dir/out ]]; then
+        fail_case "wrote to standard output"
+    elif [[ $(wc -l <<<"$line") -ne 1 ]]; then
+        fail_case "expected one line on standard error"
     elif ! [[ $line =~ ^"Could not read the language model newmodel.mc: "$reason ]]; then
         fail_case "printed '$line', expected the reason /$reason/"
     elif sanitizer_report; then

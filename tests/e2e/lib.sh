@@ -49,7 +49,7 @@ e2e_init() {
 
 # Starts the program with the given arguments from its own folder (where the build put its
 # run-time files) or from $HEX_WORKDIR when set, stdout and stderr to $work/out and $work/err,
-# and waits for its window.
+# and waits for its window. E2E_STDOUT names another standard output ("closed" for none).
 # Under heavy load the graphics library has been seen to die of a signal while it connects to
 # the display, before the program's own code runs; such a start is tried once more, and said so.
 e2e_start_hex() {
@@ -65,7 +65,12 @@ e2e_start_hex() {
 e2e_try_start_hex() {
     local hex=$1
     shift
-    (cd "${HEX_WORKDIR:-$(dirname "$hex")}" && exec "$hex" "$@") >"$work/out" 2>"$work/err" &
+    local dir=${HEX_WORKDIR:-$(dirname "$hex")}
+    if [[ ${E2E_STDOUT:-} == closed ]]; then
+        (cd "$dir" && exec "$hex" "$@" >&-) 2>"$work/err" &
+    else
+        (cd "$dir" && exec "$hex" "$@") >"${E2E_STDOUT:-$work/out}" 2>"$work/err" &
+    fi
     hex_pid=$!
     # The library marks its window with no process id, only with the program's name.
     window=
@@ -97,13 +102,88 @@ e2e_escape_and_wait() {
     xdotool keydown Escape
     sleep 0.5
     xdotool keyup Escape
+    e2e_wait_for_end "Escape"
+}
+
+# Waits for the program to end after what $1 names, and leaves its exit status in hex_status.
+e2e_wait_for_end() {
     # A sanitizer build checks its heap for leaks at exit, which takes a few seconds.
     for _ in $(seq 100); do
         kill -0 "$hex_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after Escape"
+    kill -0 "$hex_pid" 2>/dev/null && fail "the program did not end after $1"
     wait "$hex_pid"
     hex_status=$?
     hex_pid=
+}
+
+# ---- Steering by the log ---------------------------------------------------------------------
+# With the program started with --log "$log", these steer the plane hexagon by hexagon: the
+# pointer is aimed, every 30 ms, at the centre of the next hexagon, as read back from the log,
+# which the program flushes row by row.
+
+# The latest tick row: mx my hex_column hex_row.
+e2e_latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , ' '; }
+
+# Where to hold the pointer to carry the screen centre from the plane position (-mx, -my)
+# towards the centre of hexagon (column, row); prints "x y distance". Lattice spacing 160 px,
+# rows 0.866 of it apart, odd rows shifted by half a spacing. Far from the target the pointer
+# stands 170 px out (E2E_REACH), enough to overcome the attraction of likelier neighbours.
+e2e_aim() {
+    awk -v mx="$1" -v my="$2" -v column="$3" -v row="$4" -v far="${E2E_REACH:-170}" 'BEGIN {
+        cx = (row % 2 != 0 ? column + 0.5 : column) * 160; cy = row * 160 * 0.86602540378
+        dx = cx + mx; dy = cy + my; d = sqrt(dx * dx + dy * dy)
+        reach = 2 * d; if (reach > far) reach = far; if (reach < 60) reach = 60
+        if (d < 1) d = 1
+        printf "%d %d %d\n", 400 + reach * dx / d, 300 + reach * dy / d, d }'
+}
+
+# Unit steps by direction code 1..6 (clockwise from up), from even and from odd rows.
+e2e_even_dx=(0 0 1 1 0 -2 -2) e2e_odd_dx=(0 0 2 2 0 -1 -1) e2e_step_dy=(0 -2 -1 1 2 1 -1)
+
+# Steers into the neighbour in direction code $1 of the current hexagon; true once entered.
+e2e_move() {
+    local code=$1 mx my column row target_column target_row x y
+    read -r mx my column row < <(e2e_latest)
+    if ((row % 2)); then
+        target_column=$((column + e2e_odd_dx[code]))
+    else
+        target_column=$((column + e2e_even_dx[code]))
+    fi
+    target_row=$((row + e2e_step_dy[code]))
+    for _ in $(seq 200); do
+        read -r mx my column row < <(e2e_latest)
+        if [[ $column == "$target_column" && $row == "$target_row" ]]; then
+            xdotool mousemove --window "$window" 400 300
+            return 0
+        fi
+        read -r x y _ < <(e2e_aim "$mx" "$my" "$target_column" "$target_row")
+        xdotool mousemove --window "$window" "$x" "$y"
+        sleep 0.03
+    done
+    return 1
+}
+
+# Into the middle of the first hexagon, so that the moves start away from its corners.
+e2e_centre_in_hexagon() {
+    local mx my column row x y distance
+    sleep 0.3
+    for _ in $(seq 200); do
+        read -r mx my column row < <(e2e_latest)
+        read -r x y distance < <(e2e_aim "$mx" "$my" "$column" "$row")
+        ((distance < 30)) && break
+        xdotool mousemove --window "$window" "$x" "$y"
+        sleep 0.03
+    done
+    xdotool mousemove --window "$window" 400 300
+}
+
+# Makes the moves of the direction codes given, in order (two per symbol: group, then letter).
+e2e_steer() {
+    local code
+    for code in "$@"; do
+        e2e_move "$code" || fail "the move with code $code did not happen"
+        sleep 0.2
+    done
 }

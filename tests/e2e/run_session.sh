@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # A short copy-task session of the real program under its own Xvfb display:
 #   run_session.sh HEX_EXECUTABLE HEXPLOT_EXECUTABLE
-# Two one-letter phrases are copied by steering the plane hexagon by hexagon: the pointer is
-# aimed, every 30 ms, at the centre of the next hexagon of the moves that write "E", a space,
-# "O" and a space, as read back from the log, which the program flushes row by row. Then the
-# log's rows, the metrics table, the log's refusal to be replaced and the plot are checked.
+# Two one-letter phrases are copied by steering the plane hexagon by hexagon (e2e_steer) with the
+# moves that write "E", a space, "O" and a space. Then the log's rows, the metrics table, the
+# log's refusal to be replaced and the plot are checked.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$(realpath "$1") hexplot=$(realpath "$2")
@@ -17,60 +16,10 @@ log=$work/session.csv
 
 e2e_start_hex "$hex" --phrases "$work/phrases.txt" --log "$log"
 
-# The latest tick row: mx my hex_column hex_row.
-latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , ' '; }
-
-# Where to hold the pointer to carry the screen centre from the plane position (-mx, -my)
-# towards the centre of hexagon (column, row); prints "x y distance". Lattice spacing 160 px,
-# rows 0.866 of it apart, odd rows shifted by half a spacing. Far from the target the pointer
-# stands 170 px out, enough to overcome the attraction of likelier neighbours.
-aim() {
-    awk -v mx="$1" -v my="$2" -v column="$3" -v row="$4" 'BEGIN {
-        cx = (row % 2 != 0 ? column + 0.5 : column) * 160; cy = row * 160 * 0.86602540378
-        dx = cx + mx; dy = cy + my; d = sqrt(dx * dx + dy * dy)
-        reach = 2 * d; if (reach > 170) reach = 170; if (reach < 60) reach = 60
-        if (d < 1) d = 1
-        printf "%d %d %d\n", 400 + reach * dx / d, 300 + reach * dy / d, d }'
-}
-
-# Unit steps by direction code 1..6 (clockwise from up), from even and from odd rows.
-even_dx=(0 0 1 1 0 -2 -2) odd_dx=(0 0 2 2 0 -1 -1) step_dy=(0 -2 -1 1 2 1 -1)
-
-# Steers into the neighbour in direction code $1 of the current hexagon; true once entered.
-move() {
-    local code=$1 mx my column row target_column target_row
-    read -r mx my column row < <(latest)
-    if ((row % 2)); then target_column=$((column + odd_dx[code])); else target_column=$((column + even_dx[code])); fi
-    target_row=$((row + step_dy[code]))
-    for _ in $(seq 200); do
-        read -r mx my column row < <(latest)
-        if [[ $column == "$target_column" && $row == "$target_row" ]]; then
-            xdotool mousemove --window "$window" 400 300
-            return 0
-        fi
-        read -r x y _ < <(aim "$mx" "$my" "$target_column" "$target_row")
-        xdotool mousemove --window "$window" "$x" "$y"
-        sleep 0.03
-    done
-    return 1
-}
-
-# Into the middle of the first hexagon first, so that the moves start away from its corners.
-sleep 0.3
-for _ in $(seq 200); do
-    read -r mx my column row < <(latest)
-    read -r x y distance < <(aim "$mx" "$my" "$column" "$row")
-    ((distance < 30)) && break
-    xdotool mousemove --window "$window" "$x" "$y"
-    sleep 0.03
-done
-xdotool mousemove --window "$window" 400 300
+e2e_centre_in_hexagon
 
 # E: up, up. Space: up-right, up-left. O: up, up-right. Space.
-for code in 1 1 2 6 1 2 2 6; do
-    move "$code" || fail "the move with code $code did not happen"
-    sleep 0.2
-done
+e2e_steer 1 1 2 6 1 2 2 6
 
 e2e_escape_and_wait
 [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"

@@ -40,33 +40,36 @@ TEST(sys_granular, NullDriverIsNoUsableDevice) {
     EXPECT_EQ(sys_sound_usable(), 0);
 }
 
-int time_calls = 0, escape_after = 0;
+int time_calls = 0, end_after = 0, end_requested = 0;
 double weigh(grain_source *source) {
     return weigh_by_click_prob(source, 0.5);
 }
-void count_and_maybe_escape(int) {
-    if (++time_calls == escape_after)
-        key[KEY_ESC] = 1;
+void count_and_maybe_end(int) {
+    if (++time_calls == end_after)
+        end_requested = 1;
+}
+int ended(void) {
+    return end_requested;
 }
 
-TEST(sys_granular, StreamLoopFillsAheadInChunksUntilEscape) {
-    ASSERT_EQ(configure_sonification(weigh, count_and_maybe_escape), 1);
+TEST(sys_granular, StreamLoopFillsAheadInChunksUntilEnded) {
+    ASSERT_EQ(configure_sonification(weigh, count_and_maybe_end), 1);
     static std::vector<uint16_t> wave(5512, 0x8000);
     add_click_source(wave.data(), 5512, "click");
     add_silent_source(wave.data(), 5512, "silent");
 
     sys_granular_connect(fill_buffer, set_buffer_length);
-    key[KEY_ESC] = 1; // already down: the stream starts and stops, nothing is filled
+    end_requested = 1; // already ended: the stream starts and stops, nothing is filled
     time_calls = 0;
-    play_grain_audio(1024, 22050, 16, 1);
+    play_grain_audio(1024, 22050, 16, 1, ended);
     EXPECT_EQ(time_calls, 0);
     EXPECT_EQ(buffer_length, 64);
 
-    key[KEY_ESC] = 0;
-    escape_after = 32; // the end of the first staging fill: 2048 bytes in chunks of 64
-    play_grain_audio(1024, 22050, 16, 1);
+    end_requested = 0;
+    end_after = 32; // the end of the first staging fill: 2048 bytes in chunks of 64
+    play_grain_audio(1024, 22050, 16, 1, ended);
     EXPECT_EQ(time_calls, 32);
-    key[KEY_ESC] = 0;
+    end_requested = 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and no display needed.
 #include "base/state.h"
 #include "platform/fast_fill.h"
+#include "platform/font_file.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -14,8 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +95,72 @@ TEST(sys_load_font, falls_back_to_the_built_in_font) {
     for (const std::string &name : cases)
         EXPECT_EQ(sys_load_font(name.c_str()), font) << name;
     std::filesystem::remove(junk);
+}
+
+std::vector<char> file_bytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Damaged copies of the generated font: cut short, with flipped bits (those in the header make
+// the library's loader crash or abort on a double free when it reads them itself), or garbage
+// after the magic. The trial refuses them with a reason and this process survives.
+TEST(font_file_try, refuses_damaged_datafiles_that_would_crash_the_loader) {
+    const std::vector<char> good = file_bytes(std::string(HEX_BUILD_DIR) + "/arial.dat");
+    ASSERT_GT(good.size(), 1000u);
+    struct damage {
+        const char *name;
+        std::vector<char> bytes;
+    };
+    std::vector<damage> cases;
+    // (Cut within the last glyphs the loader reads zeros and gives a font: harmless.)
+    for (size_t length : {size_t{4}, size_t{8}, size_t{30}, size_t{400}, good.size() / 2})
+        cases.push_back({"cut short", std::vector<char>(good.begin(), good.begin() + length)});
+    for (size_t at : {8, 9, 10, 11, 20, 21, 22}) {
+        std::vector<char> flipped = good;
+        flipped[at] ^= at == 20 ? 0x80 : 0x01;
+        cases.push_back({"bit flipped", flipped});
+    }
+    std::vector<char> garbage(good.begin(), good.begin() + 8);
+    for (int i = 0; i < 5000; ++i)
+        garbage.push_back(static_cast<char>(i * 7919 % 251));
+    cases.push_back({"garbage after the magic", garbage});
+    cases.push_back({"no datafile at all", std::vector<char>(100, 'x')});
+
+    const std::filesystem::path damaged = temp_path("damaged.dat");
+    for (const damage &c : cases) {
+        std::ofstream(damaged, std::ios::binary).write(c.bytes.data(), c.bytes.size());
+        font_copy copy;
+        bool missing = true;
+        std::string reason;
+        EXPECT_FALSE(font_file_try(damaged.c_str(), &copy, &missing, &reason))
+            << c.name << ", " << c.bytes.size() << " bytes";
+        EXPECT_FALSE(missing) << c.name;
+        EXPECT_FALSE(reason.empty()) << c.name;
+        EXPECT_EQ(copy.fd, -1) << c.name;
+    }
+    // And what the program sees: the built-in font, for a damaged file as for a missing one.
+    EXPECT_EQ(sys_load_font(damaged.c_str()), font);
+    std::filesystem::remove(damaged);
+}
+
+TEST(font_file_try, passes_the_generated_font_and_tells_a_missing_file) {
+    font_copy copy;
+    bool missing = true;
+    std::string reason;
+    ASSERT_TRUE(font_file_try((std::string(HEX_BUILD_DIR) + "/arial.dat").c_str(), &copy, &missing,
+                              &reason))
+        << reason;
+    EXPECT_GE(copy.fd, 0);
+    font_copy_close(&copy);
+    EXPECT_FALSE(font_file_try("no-such-font.dat", &copy, &missing, &reason));
+    EXPECT_TRUE(missing);
+    const std::filesystem::path fifo = temp_path("font.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(font_file_try(fifo.c_str(), &copy, &missing, &reason)); // does not block
+    EXPECT_FALSE(missing);
+    EXPECT_NE(reason.find("not a regular file"), std::string::npos) << reason;
+    std::filesystem::remove(fifo);
 }
 
 // Draws a shadowed text into screen_buf and compares it, pixel for pixel, with the shadow and
