@@ -32,8 +32,8 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     if (!options.learn_file.empty())
         learn_file = options.learn_file.c_str();
-    if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
-                      &error)) {
+    session_settings study = options_session_settings(&options);
+    if (!session_open(&study, &error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 2;
     }
@@ -55,5 +55,5 @@ int main(int argc, char **argv) {
     session_close(stderr);
     // The text is not kept anywhere else: print it so that it is not lost.
     std::printf("%s\n", edit_written_text().c_str());
-    return 0;
+    return session_failed() ? 1 : 0;
 }
