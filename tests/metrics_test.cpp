@@ -81,7 +81,7 @@ TEST(Metrics, SpeedAndCrossingsPerCharacter) {
 }
 
 TEST(Metrics, SessionTotalsAreTheRatesOfTheSums) {
-    phrase_entry a = {"hello", "HELLO", "HELLO", 4.0, 12, true};          // exact
+    phrase_entry a = {"hello", "HELLO", "HELLO", 4.0, 12, true};            // exact
     phrase_entry b = {"good day", "GOOD DAX", "GOOF<D DAX", 6.0, 20, true}; // one fix, one error
     entry_metrics total{};
     for (phrase_entry *p : {&a, &b}) {

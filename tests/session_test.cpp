@@ -74,7 +74,8 @@ log_table read_table(const std::string &path) {
         if (line.rfind("# ", 0) == 0) {
             size_t colon = line.find(':');
             std::string value = line.substr(colon + 1);
-            table.header.push_back({line.substr(2, colon - 2), value.empty() ? "" : value.substr(1)});
+            table.header.push_back(
+                {line.substr(2, colon - 2), value.empty() ? "" : value.substr(1)});
         } else if (table.columns.empty()) {
             table.columns = fields(line);
         } else {
@@ -238,8 +239,8 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     for (auto &[key, value] : updates.header)
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"participant", "condition", "session", "started",
-                                               "version", "speed", "model", "model_sha256",
-                                               "learn", "window", "phrases", "shuffle", "count"}));
+                                              "version", "speed", "model", "model_sha256", "learn",
+                                              "window", "phrases", "shuffle", "count"}));
     std::map<std::string, std::string> value(updates.header.begin(), updates.header.end());
     EXPECT_EQ(value["participant"], "P07");
     EXPECT_EQ(value["condition"], "pull on");
@@ -280,8 +281,8 @@ TEST_F(Session, HeaderValuesEmptyWhenNotGivenAndTheStartInLocalTimeWithItsOffset
     ASSERT_TRUE(open("", log, &error)) << error;
     session_close(nullptr);
     auto lines = read_lines(log);
-    for (const char *empty : {"# participant:", "# condition:", "# learn:", "# phrases:",
-                              "# shuffle:", "# count:"})
+    for (const char *empty :
+         {"# participant:", "# condition:", "# learn:", "# phrases:", "# shuffle:", "# count:"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), empty), lines.end()) << empty;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "# session: 1"), lines.end());
 }
@@ -293,7 +294,7 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
 
     write("HI "); // six moves, 500 ms apart: 2.5 s from the first crossing to the space
     write("OX<K ");
-    write("YE");  // left unfinished
+    write("YE"); // left unfinished
     session_tick idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
     fake_now += 10.0;
     session_after_update(&idle); // an update without a crossing

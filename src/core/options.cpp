@@ -72,8 +72,8 @@ static bool read_label(const char *name, const char *text, std::string *value, s
     return true;
 }
 
-static bool read_whole(const char *name, const char *text, double low, double high,
-                       double *value, std::string *error) {
+static bool read_whole(const char *name, const char *text, double low, double high, double *value,
+                       std::string *error) {
     if (cmdline_number(text, low, high, value) && *value == std::floor(*value))
         return true;
     *error = std::string(name) + " takes a whole number from " + std::to_string((long long)low) +

@@ -15,10 +15,10 @@ struct hex_options {
     std::string log_file;     // --log FILE: one CSV row per update
     bool force = false;       // --force: the log may replace an existing file
     // The study's settings, recorded in the log's header block.
-    std::string participant;  // --participant ID
-    std::string condition;    // --condition NAME
-    int session_number = 1;   // --session N, 1 or more
-    bool shuffle = false;     // --shuffle SEED: the phrases in a reproducible random order
+    std::string participant; // --participant ID
+    std::string condition;   // --condition NAME
+    int session_number = 1;  // --session N, 1 or more
+    bool shuffle = false;    // --shuffle SEED: the phrases in a reproducible random order
     unsigned shuffle_seed = 0;
     int count = 0; // --count N: the first N phrases (after shuffling); 0: all
 };

@@ -87,10 +87,9 @@ bool session_open(const session_settings *settings, std::string *error) {
     session opened;
     const char *phrases_file = settings->phrases_file.c_str();
     const char *log_file = settings->log_file.c_str();
-    if (*phrases_file &&
-        !(phrase_file_read(phrases_file, &opened.phrases, error) &&
-          phrase_file_select(&opened.phrases, settings->shuffle, settings->shuffle_seed,
-                             settings->count, error)))
+    if (*phrases_file && !(phrase_file_read(phrases_file, &opened.phrases, error) &&
+                           phrase_file_select(&opened.phrases, settings->shuffle,
+                                              settings->shuffle_seed, settings->count, error)))
         return false;
     if (*log_file) {
         if (!session_output_create(&opened.updates, log_file, settings->force, error))
@@ -168,7 +167,11 @@ void session_close(FILE *report) {
         if (report)
             session_report_print(report, s.reported, total);
         bool any = !s.finished_rows.empty();
-        session_phrase_row totals = {0,  "session", "", "", "",
+        session_phrase_row totals = {0,
+                                     "session",
+                                     "",
+                                     "",
+                                     "",
                                      any ? s.finished_rows.front().start_ms : 0,
                                      any ? s.finished_rows.back().end_ms : 0,
                                      total};

@@ -71,8 +71,8 @@ std::string session_log_header(const session_header *h) {
     };
     std::string block;
     for (const auto &[key, value] : lines)
-        block += std::string("# ") + key + ":" + (value.empty() ? "" : " " + printable(value)) +
-                 "\n";
+        block +=
+            std::string("# ") + key + ":" + (value.empty() ? "" : " " + printable(value)) + "\n";
     return block;
 }
 
@@ -106,6 +106,6 @@ std::string session_log_phrase_row(const session_phrase_row *row) {
            format(",%lld,%lld,%.3f,%d,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%.3f,%d,%d,%d,%d,%d\n",
                   row->start_ms, row->end_ms, m.seconds, m.characters, m.wpm, m.msd_error_rate,
                   m.corrected_error_rate, m.uncorrected_error_rate, m.total_error_rate, m.kspc,
-                  m.crossings, m.crossings_per_character, m.fixes, m.correct,
-                  m.incorrect_not_fixed, m.incorrect_fixed, m.fixes);
+                  m.crossings, m.crossings_per_character, m.fixes, m.correct, m.incorrect_not_fixed,
+                  m.incorrect_fixed, m.fixes);
 }

@@ -26,7 +26,8 @@ bool session_output_create(session_output *out, const char *path, bool force, st
 static void report_failure(session_output *out, int error_number) {
     out->failed = true;
     any_failure = true;
-    std::fprintf(stderr, "hex: cannot write the log file '%s': %s; it is not written from here on, "
+    std::fprintf(stderr,
+                 "hex: cannot write the log file '%s': %s; it is not written from here on, "
                  "the session goes on\n",
                  out->path.c_str(), std::strerror(error_number));
 }

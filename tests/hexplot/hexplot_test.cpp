@@ -106,8 +106,7 @@ TEST_F(Hexplot, RendersThePathTheCrossingsAndTheSpeed) {
         int column = k < 100 ? 1 : 2, row = k < 100 ? 0 : 1;
         log += std::to_string(10 * k) + "," + std::to_string(k + 1) + ",600,400," +
                std::to_string(-plane_x) + "," + std::to_string(-plane_y) + "," +
-               std::to_string(column) + "," + std::to_string(row) + ",0,0.5000," + symbol +
-               ",1\n";
+               std::to_string(column) + "," + std::to_string(row) + ",0,0.5000," + symbol + ",1\n";
     }
     std::string message;
     ASSERT_EQ(plot(log, &message), 0) << message;
