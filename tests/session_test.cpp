@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +87,21 @@ log_table read_table(const std::string &path) {
         }
     }
     return table;
+}
+
+// text against a pattern of the same length: 'd' a digit, '+' a sign, anything else itself.
+bool matches(const std::string &text, const std::string &pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t k = 0; k < text.size(); k++) {
+        char p = pattern[k], c = text[k];
+        bool ok = p == 'd'   ? std::isdigit((unsigned char)c)
+                  : p == '+' ? c == '+' || c == '-'
+                             : c == p;
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 class Session : public ::testing::Test {
@@ -245,9 +259,7 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     EXPECT_EQ(value["participant"], "P07");
     EXPECT_EQ(value["condition"], "pull on");
     EXPECT_EQ(value["session"], "3");
-    EXPECT_TRUE(std::regex_match(value["started"],
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
-        << value["started"];
+    EXPECT_TRUE(matches(value["started"], "dddd-dd-ddTdd:dd:dd+dd:dd")) << value["started"];
     EXPECT_EQ(value["version"], HEXWRITE_VERSION);
     EXPECT_EQ(value["speed"], "1.5");
     EXPECT_EQ(value["model"], model);

@@ -11,7 +11,6 @@
 #include "core/session_report.h"
 
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
