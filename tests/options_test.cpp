@@ -45,6 +45,35 @@ TEST(Options, ValuesMayFollowAnEqualsSign) {
     EXPECT_FALSE(options.version);
 }
 
+TEST(Options, StudySettingsReachTheSession) {
+    hex_options options;
+    std::string error;
+    ASSERT_TRUE(parse({}, &options, &error));
+    session_settings defaults = options_session_settings(&options);
+    EXPECT_EQ(defaults.session_number, 1);
+    EXPECT_FALSE(defaults.shuffle);
+    EXPECT_EQ(defaults.count, 0);
+    EXPECT_NE(defaults.model_file.find("newmodel.mc"), std::string::npos);
+
+    ASSERT_TRUE(parse({"--phrases", "p.txt", "--log=s.csv", "--force", "--participant", "P 7",
+                       "--condition=no pull", "--session", "12", "--shuffle", "4294967295",
+                       "--count=5", "--speed", "2", "--learn", "me.mc"},
+                      &options, &error))
+        << error;
+    session_settings s = options_session_settings(&options);
+    EXPECT_EQ(s.phrases_file, "p.txt");
+    EXPECT_EQ(s.log_file, "s.csv");
+    EXPECT_TRUE(s.force);
+    EXPECT_EQ(s.participant, "P 7");
+    EXPECT_EQ(s.condition, "no pull");
+    EXPECT_EQ(s.session_number, 12);
+    EXPECT_TRUE(s.shuffle);
+    EXPECT_EQ(s.shuffle_seed, 4294967295u);
+    EXPECT_EQ(s.count, 5);
+    EXPECT_EQ(s.speed, 2.0);
+    EXPECT_EQ(s.learn_file, "me.mc");
+}
+
 TEST(Options, HelpAndVersionAreFlags) {
     struct {
         std::vector<const char *> words;
@@ -84,6 +113,16 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
         {{"--force=yes"}, "--force takes no value"},
         {{"--version=2"}, "--version takes no value"},
         {{"--sound", "stray"}, "unexpected argument 'stray'"},
+        {{"--session", "0"}, "--session takes a whole number from 1 to 2147483647, not '0'"},
+        {{"--session", "1.5"}, "--session takes a whole number from 1 to 2147483647, not '1.5'"},
+        {{"--phrases", "p", "--shuffle", "-1"},
+         "--shuffle takes a whole number from 0 to 4294967295, not '-1'"},
+        {{"--phrases", "p", "--count", "0"},
+         "--count takes a whole number from 1 to 2147483647, not '0'"},
+        {{"--shuffle", "3"}, "--shuffle and --count choose among the phrases of --phrases FILE"},
+        {{"--count", "3"}, "--shuffle and --count choose among the phrases of --phrases FILE"},
+        {{"--participant", "a\nb"}, "--participant takes one line of printable text"},
+        {{"--condition=\t"}, "--condition takes one line of printable text"},
         // A failed parse must not leave getopt midway into the next one's words.
         {{"--log", "s.csv", "--speed"}, "--speed needs a value"},
     };

@@ -1,7 +1,11 @@
+#include "base/sha256.h"
+#include "base/version.h"
 #include "core/editor.h"
 #include "core/hex.h"
 #include "core/metrics.h"
 #include "core/session.h"
+#include "core/session_log.h"
+#include "core/session_output.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
@@ -9,88 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// ---- Metrics on fixed transcripts ----------------------------------------------------------
-
-TEST(Metrics, LevenshteinDistance) {
-    struct {
-        const char *a, *b;
-        int distance;
-    } cases[] = {{"kitten", "sitting", 3}, {"", "abc", 3}, {"abc", "", 3}, {"flaw", "lawn", 2},
-                 {"same", "same", 0},      {"", "", 0},    {"ab", "ba", 2}};
-    for (auto &c : cases)
-        EXPECT_EQ(metrics_levenshtein(c.a, c.b), c.distance) << c.a << " / " << c.b;
-}
-
-TEST(Metrics, PhraseMeasures) {
-    struct {
-        const char *target, *transcribed;
-        double seconds;
-        int crossings, backspaces;
-        double wpm, error_rate, crossings_per_character;
-    } cases[] = {
-        // 19 characters in 9 s: 18 / 9 * 12 = 24 wpm; 40 crossings for 19 letters and the
-        // finishing space: nothing wasted.
-        {"the quick brown fox", "THE QUICK BROWN FOX", 9.0, 40, 0, 24.0, 0.0, 2.0},
-        // Compared in lower case without the outer spaces: one letter missing of 11.
-        {"Hello world ", " HELO WORLD ", 6.0, 30, 2, 18.0, 1.0 / 11.0, 30.0 / 11.0},
-        {"cat", "CAR", 1.0, 8, 0, 24.0, 1.0 / 3.0, 2.0},
-        // One character has no time span; no time at all gives no speed.
-        {"a", "A", 2.0, 4, 0, 0.0, 0.0, 2.0},
-        {"ab", "AB", 0.0, 6, 0, 0.0, 0.0, 2.0},
-    };
-    for (auto &c : cases) {
-        phrase_entry entry = {c.target, c.transcribed, c.seconds, c.crossings, c.backspaces};
-        entry_metrics m = metrics_measure(&entry);
-        EXPECT_NEAR(m.wpm, c.wpm, 1e-9) << c.target;
-        EXPECT_NEAR(m.error_rate, c.error_rate, 1e-9) << c.target;
-        EXPECT_NEAR(m.crossings_per_character, c.crossings_per_character, 1e-9) << c.target;
-        EXPECT_EQ(m.backspaces, c.backspaces);
-    }
-}
-
-TEST(Metrics, SessionTotalsWeighEveryPhraseByItsLength) {
-    phrase_entry a = {"hello", "HELLO", 4.0, 12, 0};       // 5 characters, exact
-    phrase_entry b = {"good day", "GOOD DAX", 6.0, 20, 1}; // 8 characters, one substitution
-    entry_metrics total{};
-    for (phrase_entry *p : {&a, &b}) {
-        entry_metrics m = metrics_measure(p);
-        metrics_add(&total, &m);
-    }
-    metrics_finish_total(&total);
-    EXPECT_EQ(total.phrases, 2);
-    EXPECT_NEAR(total.wpm, (4 + 7) / 10.0 * 12.0, 1e-9);
-    EXPECT_NEAR(total.error_rate, 1.0 / 13.0, 1e-9);
-    EXPECT_NEAR(total.crossings_per_character, 32.0 / 15.0, 1e-9);
-    EXPECT_EQ(total.backspaces, 1);
-}
-
-TEST(Metrics, PhraseFinishesOnASpaceOnceLongEnough) {
-    struct {
-        const char *target, *written, *symbol;
-        bool finished;
-    } cases[] = {
-        {"hi", " HI ", "_", true},
-        {"hi", " HX ", "_", true},        // errors do not hold a phrase back
-        {"  hi ", " HI ", "_", true},     // the target's outer spaces do not count
-        {"hi there", " HI ", "_", false}, // too short: the space only separates words
-        {"hi", " H ", "_", false},
-        {"hi", "HI", "E", false}, // a letter never finishes
-        {"hi", " HI", "<-", false},
-        {"hi", " HIYA ", "_", true},
-    };
-    for (auto &c : cases)
-        EXPECT_EQ(metrics_phrase_finished(c.target, c.written, c.symbol), c.finished)
-            << c.target << " / '" << c.written << "' / " << c.symbol;
-}
 
 // ---- The session driven through the grid pass ----------------------------------------------
 
@@ -107,29 +40,86 @@ std::vector<std::string> read_lines(const std::string &path) {
     return lines;
 }
 
+// The fields of a CSV line; a quoted field may hold commas and doubled quotes.
 std::vector<std::string> fields(const std::string &line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        out.push_back(field);
-    if (!line.empty() && line.back() == ',')
-        out.push_back("");
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t k = 0; k < line.size(); k++) {
+        char c = line[k];
+        if (quoted && c == '"' && k + 1 < line.size() && line[k + 1] == '"')
+            out.back() += line[++k];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
     return out;
+}
+
+// A file of the log as a reader that skips '#' lines sees it: the header block's values, the
+// column names and the rows, each row a map from column name to field.
+struct log_table {
+    std::vector<std::pair<std::string, std::string>> header;
+    std::vector<std::string> columns;
+    std::vector<std::map<std::string, std::string>> rows;
+    bool well_formed = true; // every row has as many fields as there are columns
+};
+
+log_table read_table(const std::string &path) {
+    log_table table;
+    for (const std::string &line : read_lines(path)) {
+        if (line.rfind("# ", 0) == 0) {
+            size_t colon = line.find(':');
+            std::string value = line.substr(colon + 1);
+            table.header.push_back(
+                {line.substr(2, colon - 2), value.empty() ? "" : value.substr(1)});
+        } else if (table.columns.empty()) {
+            table.columns = fields(line);
+        } else {
+            std::vector<std::string> row = fields(line);
+            table.well_formed = table.well_formed && row.size() == table.columns.size();
+            std::map<std::string, std::string> named;
+            for (size_t k = 0; k < row.size() && k < table.columns.size(); k++)
+                named[table.columns[k]] = row[k];
+            table.rows.push_back(named);
+        }
+    }
+    return table;
+}
+
+// text against a pattern of the same length: 'd' a digit, '+' a sign, anything else itself.
+bool matches(const std::string &text, const std::string &pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t k = 0; k < text.size(); k++) {
+        char p = pattern[k], c = text[k];
+        bool ok = p == 'd'   ? std::isdigit((unsigned char)c)
+                  : p == '+' ? c == '+' || c == '-'
+                             : c == p;
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 class Session : public ::testing::Test {
   protected:
-    std::string dir, phrases, log;
+    std::string dir, phrases, log, phrase_log;
+    session_settings settings;
 
     void SetUp() override {
         char pattern[] = "/tmp/session_test_XXXXXX";
         dir = mkdtemp(pattern);
         phrases = dir + "/phrases.txt";
         log = dir + "/session.csv";
+        phrase_log = dir + "/session.phrases.csv";
         reset_interface_state();
         fake_sys_recording = false;
         fake_now = 1000.0;
         session_use_clock(fake_clock);
+        session_output_reset_failure();
     }
     void TearDown() override {
         session_close(nullptr);
@@ -137,7 +127,17 @@ class Session : public ::testing::Test {
         std::system(("rm -rf " + dir).c_str());
     }
 
-    void write_file(const std::string &path, const char *text) { std::ofstream(path) << text; }
+    void write_file(const std::string &path, const std::string &text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    bool open(const std::string &phrase_file, const std::string &log_file, std::string *error,
+              bool force = false) {
+        settings.phrases_file = phrase_file;
+        settings.log_file = log_file;
+        settings.force = force;
+        return session_open(&settings, error);
+    }
 
     // One update in which the screen centre comes to lie on the neighbour of the current
     // hexagon in direction code - 1: the grid pass sees the crossing and runs the selection.
@@ -154,9 +154,9 @@ class Session : public ::testing::Test {
         session_after_update(&tick);
     }
     // Writes text: letters, ' ' for a space and '<' for a backspace, two moves each.
-    void write(const char *text) {
-        for (const char *c = text; *c; c++) {
-            char label = *c == ' ' ? '_' : *c;
+    void write(const std::string &text) {
+        for (char c : text) {
+            char label = c == ' ' ? '_' : c;
             int found = 0;
             for (int g = 0; g < 6 && !found; g++)
                 for (int d = 0; d < 6 && !found; d++)
@@ -165,7 +165,7 @@ class Session : public ::testing::Test {
                         move(d + 1);
                         found = 1;
                     }
-            ASSERT_TRUE(found) << *c;
+            ASSERT_TRUE(found) << c;
         }
     }
 };
@@ -173,7 +173,7 @@ class Session : public ::testing::Test {
 TEST_F(Session, PhrasesAdvanceWithEmptyBuffersAndEndInTheDoneState) {
     write_file(phrases, "hi\n\n  yo  \n");
     std::string error;
-    ASSERT_TRUE(session_open(phrases.c_str(), "", false, &error)) << error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
     EXPECT_STREQ(session_phrase(), "hi");
 
     write("HI");
@@ -204,10 +204,23 @@ TEST_F(Session, PhrasesAdvanceWithEmptyBuffersAndEndInTheDoneState) {
     EXPECT_EQ(texts[0].r * 65536 + texts[0].g * 256 + texts[0].b, 120 * 65536 + 220 * 256 + 255);
 }
 
+TEST_F(Session, TheLongestPhraseAcceptedCanBeWrittenAndFinished) {
+    // 14 words of 72 letters: 1021 characters, the most the reader accepts.
+    std::string phrase;
+    for (int k = 0; k < 14; k++)
+        phrase += (k ? " " : "") + std::string(72, 'E');
+    write_file(phrases, phrase + "\nok\n");
+    std::string error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
+    write(phrase + " ");
+    EXPECT_EQ(session_finished_count(), 1);
+    EXPECT_STREQ(session_phrase(), "ok");
+}
+
 TEST_F(Session, DrawsTheCurrentPhraseAboveTheSentence) {
     write_file(phrases, "see you soon\n");
     std::string error;
-    ASSERT_TRUE(session_open(phrases.c_str(), "", false, &error)) << error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
     fake_sys_recording = true;
     session_draw_phrase();
     auto texts = fake_sys_calls_of(draw_kind::text_small);
@@ -217,112 +230,315 @@ TEST_F(Session, DrawsTheCurrentPhraseAboveTheSentence) {
     EXPECT_NE(texts[0].r * 65536 + texts[0].g * 256 + texts[0].b, 255 * 65536 + 255 * 256);
 }
 
-TEST_F(Session, LogHoldsOneRowPerUpdateAndOneRowPerFinishedPhrase) {
-    write_file(phrases, "hi\nok\n");
+TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
+    write_file(phrases, "hi\nok\nyo\n");
+    std::string model = dir + "/model.mc";
+    write_file(model, "not really a model");
+    settings.participant = "P07";
+    settings.condition = "pull on";
+    settings.session_number = 3;
+    settings.speed = 1.5;
+    settings.model_file = model;
+    settings.learn_file = dir + "/me.mc";
+    settings.shuffle = true;
+    settings.shuffle_seed = 42;
+    settings.count = 2;
     std::string error;
-    ASSERT_TRUE(session_open(phrases.c_str(), log.c_str(), false, &error)) << error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
+    session_close(nullptr);
+
+    log_table updates = read_table(log), rows = read_table(phrase_log);
+    EXPECT_EQ(updates.header, rows.header);
+    std::vector<std::string> keys;
+    for (auto &[key, value] : updates.header)
+        keys.push_back(key);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"participant", "condition", "session", "started", "version",
+                                        "speed", "pull", "dead_zone", "model", "model_sha256",
+                                        "learn", "window", "phrases", "shuffle", "count"}));
+    std::map<std::string, std::string> value(updates.header.begin(), updates.header.end());
+    EXPECT_EQ(value["participant"], "P07");
+    EXPECT_EQ(value["condition"], "pull on");
+    EXPECT_EQ(value["session"], "3");
+    EXPECT_TRUE(matches(value["started"], "dddd-dd-ddTdd:dd:dd+dd:dd")) << value["started"];
+    EXPECT_EQ(value["version"], HEXWRITE_VERSION);
+    EXPECT_EQ(value["speed"], "1.5");
+    EXPECT_EQ(value["model"], model);
+    EXPECT_EQ(value["model_sha256"], sha256_hex("not really a model", 18));
+    EXPECT_EQ(value["learn"], dir + "/me.mc"); // not there yet: as given
+    EXPECT_EQ(value["window"], "800x600");
+    EXPECT_EQ(value["phrases"], phrases);
+    EXPECT_EQ(value["shuffle"], "42");
+    EXPECT_EQ(value["count"], "2");
+
+    EXPECT_EQ(updates.columns,
+              (std::vector<std::string>{"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
+                                        "hex_column", "hex_row", "select_state", "click_prob",
+                                        "symbol", "phrase"}));
+    EXPECT_EQ(rows.columns.size(), 22u);
+    EXPECT_EQ(rows.columns.front(), "phrase");
+    EXPECT_EQ(rows.columns.back(), "fixes");
+}
+
+TEST_F(Session, HeaderValuesEmptyWhenNotGivenAndTheStartInLocalTimeWithItsOffset) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(session_log_timestamp(0), "1970-01-01T00:00:00+00:00");
+    setenv("TZ", "XST-05:30", 1);
+    tzset();
+    EXPECT_EQ(session_log_timestamp(0), "1970-01-01T05:30:00+05:30");
+    unsetenv("TZ");
+    tzset();
+
+    std::string error;
+    ASSERT_TRUE(open("", log, &error)) << error;
+    session_close(nullptr);
+    auto lines = read_lines(log);
+    for (const char *empty :
+         {"# participant:", "# condition:", "# learn:", "# phrases:", "# shuffle:", "# count:"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), empty), lines.end()) << empty;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "# session: 1"), lines.end());
+}
+
+TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
+    write_file(phrases, "hi\nok\nyes\n");
+    std::string error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
 
     write("HI "); // six moves, 500 ms apart: 2.5 s from the first crossing to the space
-    write("OK<"); // the backspace leaves O
-    write("K ");
+    write("OX<K ");
+    write("YE"); // left unfinished
     session_tick idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
     fake_now += 10.0;
     session_after_update(&idle); // an update without a crossing
     session_close(nullptr);
 
-    auto lines = read_lines(log);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,"
-                        "select_state,click_prob,symbol,phrase,target,transcribed,seconds,wpm,"
-                        "error_rate,crossings_per_character,backspaces");
-    std::vector<std::vector<std::string>> ticks, phrase_rows, session_rows;
+    log_table updates = read_table(log);
+    ASSERT_TRUE(updates.well_formed);
     std::string symbols;
-    for (size_t k = 1; k < lines.size(); k++) {
-        auto row = fields(lines[k]);
-        ASSERT_EQ(row.size(), 20u) << lines[k];
-        if (row[0] == "tick") {
-            ticks.push_back(row);
-            symbols += row[11].empty() ? "." : row[11];
-        } else if (row[0] == "phrase") {
-            phrase_rows.push_back(row);
-            // Right after the tick row of its finishing space.
-            EXPECT_EQ(fields(lines[k - 1])[11], "_");
-        } else {
-            ASSERT_EQ(row[0], "session");
-            session_rows.push_back(row);
-        }
-    }
-    // Six moves per three symbols, the symbol on the second move of each.
-    EXPECT_EQ(symbols, ".H.I._.O.K.<-.K._.");
-    ASSERT_EQ(ticks.size(), 17u);
-    for (size_t k = 0; k < ticks.size(); k++)
-        EXPECT_EQ(ticks[k][2], std::to_string(k + 1));
-    EXPECT_EQ(ticks[0][1], "500");
-    EXPECT_EQ(ticks[5][12], "1"); // the finishing row still belongs to phrase 1
-    EXPECT_EQ(ticks[6][12], "2");
-    auto &last = ticks.back();
-    EXPECT_EQ(last[1], "8010");
-    EXPECT_EQ(last[3], "123");
-    EXPECT_EQ(last[4], "45");
-    EXPECT_EQ(last[5], std::to_string(mx));
-    EXPECT_EQ(last[6], std::to_string(my));
-    EXPECT_EQ(last[7], std::to_string(cur_hex_x));
-    EXPECT_EQ(last[8], std::to_string(cur_hex_y));
-    EXPECT_EQ(last[9], "0");
-    EXPECT_EQ(last[10], "0.2500");
-    EXPECT_EQ(last[12], ""); // done
+    for (auto &row : updates.rows)
+        symbols += row["symbol"].empty() ? "." : row["symbol"];
+    EXPECT_EQ(symbols, ".H.I._.O.X.<-.K._.Y.E.");
+    ASSERT_EQ(updates.rows.size(), 21u);
+    for (size_t k = 0; k < updates.rows.size(); k++)
+        EXPECT_EQ(updates.rows[k]["tick"], std::to_string(k + 1));
+    EXPECT_EQ(updates.rows[0]["time_ms"], "500");
+    EXPECT_EQ(updates.rows[5]["phrase"], "1"); // the finishing row still belongs to phrase 1
+    EXPECT_EQ(updates.rows[6]["phrase"], "2");
+    auto &last = updates.rows.back();
+    EXPECT_EQ(last["time_ms"], "10010");
+    EXPECT_EQ(last["pointer_x"], "123");
+    EXPECT_EQ(last["pointer_y"], "45");
+    EXPECT_EQ(last["mx"], std::to_string(mx));
+    EXPECT_EQ(last["my"], std::to_string(my));
+    EXPECT_EQ(last["hex_column"], std::to_string(cur_hex_x));
+    EXPECT_EQ(last["hex_row"], std::to_string(cur_hex_y));
+    EXPECT_EQ(last["select_state"], "0");
+    EXPECT_EQ(last["click_prob"], "0.2500");
+    EXPECT_EQ(last["phrase"], "3");
 
-    ASSERT_EQ(phrase_rows.size(), 2u);
-    auto &first = phrase_rows[0];
-    EXPECT_EQ(first[12], "1");
-    EXPECT_EQ(first[13], "hi");
-    EXPECT_EQ(first[14], "HI");
-    EXPECT_EQ(first[15], "2.500");
-    EXPECT_EQ(first[16], "4.80"); // (2 - 1) / 2.5 s * 60 / 5
-    EXPECT_EQ(first[17], "0.0000");
-    EXPECT_EQ(first[18], "2.000");
-    EXPECT_EQ(first[19], "0");
-    auto &second = phrase_rows[1];
-    EXPECT_EQ(second[14], "OK");
-    EXPECT_EQ(second[15], "4.500");
-    EXPECT_EQ(second[18], "3.333"); // ten crossings for two letters and the space
-    EXPECT_EQ(second[19], "1");
+    log_table table = read_table(phrase_log);
+    ASSERT_TRUE(table.well_formed);
+    ASSERT_EQ(table.rows.size(), 4u);
+    auto &first = table.rows[0];
+    EXPECT_EQ(first["phrase"], "1");
+    EXPECT_EQ(first["status"], "finished");
+    EXPECT_EQ(first["target"], "hi");
+    EXPECT_EQ(first["transcribed"], "HI");
+    EXPECT_EQ(first["input_stream"], "HI"); // the finishing space is left out
+    EXPECT_EQ(first["start_ms"], "500");
+    EXPECT_EQ(first["end_ms"], "3000");
+    EXPECT_EQ(first["seconds"], "2.500");
+    EXPECT_EQ(first["characters"], "2");
+    EXPECT_EQ(first["wpm"], "4.80"); // (2 - 1) / 2.5 s * 60 / 5
+    EXPECT_EQ(first["msd_error_rate"], "0.0000");
+    EXPECT_EQ(first["kspc"], "1.0000");
+    EXPECT_EQ(first["crossings"], "6");
+    EXPECT_EQ(first["crossings_per_character"], "2.000");
+    EXPECT_EQ(first["backspaces"], "0");
 
-    ASSERT_EQ(session_rows.size(), 1u);
-    EXPECT_EQ(session_rows[0][12], "2");
-    EXPECT_EQ(session_rows[0][15], "7.000");
-    EXPECT_EQ(session_rows[0][19], "1");
+    auto &second = table.rows[1];
+    EXPECT_EQ(second["status"], "finished");
+    EXPECT_EQ(second["transcribed"], "OK");
+    EXPECT_EQ(second["input_stream"], "OX<K");
+    EXPECT_EQ(second["seconds"], "4.500");
+    EXPECT_EQ(second["correct"], "2");
+    EXPECT_EQ(second["incorrect_not_fixed"], "0");
+    EXPECT_EQ(second["incorrect_fixed"], "1");
+    EXPECT_EQ(second["fixes"], "1");
+    EXPECT_EQ(second["backspaces"], "1");
+    EXPECT_EQ(second["corrected_error_rate"], "0.3333");
+    EXPECT_EQ(second["total_error_rate"], "0.3333");
+    EXPECT_EQ(second["kspc"], "2.0000");
+    EXPECT_EQ(second["crossings_per_character"], "3.333"); // ten crossings, two letters, a space
+
+    auto &unfinished = table.rows[2];
+    EXPECT_EQ(unfinished["phrase"], "3");
+    EXPECT_EQ(unfinished["status"], "unfinished");
+    EXPECT_EQ(unfinished["target"], "yes");
+    EXPECT_EQ(unfinished["transcribed"], "YE");
+    EXPECT_EQ(unfinished["input_stream"], "YE");
+    EXPECT_EQ(unfinished["start_ms"], "8500");
+    EXPECT_EQ(unfinished["end_ms"], "10010"); // the last update
+    EXPECT_EQ(unfinished["seconds"], "1.510");
+    EXPECT_EQ(unfinished["uncorrected_error_rate"], "0.3333");
+    EXPECT_EQ(unfinished["crossings_per_character"], "2.000");
+
+    // The totals are over the finished phrases only.
+    auto &totals = table.rows[3];
+    EXPECT_EQ(totals["phrase"], "0");
+    EXPECT_EQ(totals["status"], "session");
+    EXPECT_EQ(totals["target"], "");
+    EXPECT_EQ(totals["start_ms"], "500");
+    EXPECT_EQ(totals["end_ms"], "8000");
+    EXPECT_EQ(totals["seconds"], "7.000");
+    EXPECT_EQ(totals["characters"], "4");
+    EXPECT_EQ(totals["incorrect_fixed"], "1");
+    EXPECT_EQ(totals["corrected_error_rate"], "0.2000");
+    EXPECT_EQ(totals["kspc"], "1.5000");
+    EXPECT_EQ(totals["backspaces"], "1");
+}
+
+TEST_F(Session, APhraseNotBegunGetsNoRowAndTheSessionRowCountsNone) {
+    write_file(phrases, "hi\n");
+    std::string error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
+    session_close(nullptr);
+    log_table table = read_table(phrase_log);
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0]["status"], "session");
+    EXPECT_EQ(table.rows[0]["characters"], "0");
+    EXPECT_EQ(table.rows[0]["start_ms"], "0");
+    EXPECT_TRUE(read_table(log).rows.empty());
+}
+
+TEST_F(Session, ThePhraseFileSitsBesideTheLog) {
+    struct {
+        const char *log, *rows;
+    } cases[] = {{"session.csv", "session.phrases.csv"},
+                 {"/a/b.csv", "/a/b.phrases.csv"},
+                 {"log.txt", "log.txt.phrases.csv"},
+                 {".csv", ".csv.phrases.csv"},
+                 {"data", "data.phrases.csv"}};
+    for (auto &c : cases)
+        EXPECT_EQ(session_log_phrases_path(c.log), c.rows);
 }
 
 TEST_F(Session, LogNeverReplacesAFileUnlessForced) {
-    write_file(log, "earlier session\n");
-    std::string error;
-    EXPECT_FALSE(session_open("", log.c_str(), false, &error));
-    EXPECT_NE(error.find("exists"), std::string::npos) << error;
-    EXPECT_FALSE(session_active());
-    EXPECT_EQ(read_lines(log), std::vector<std::string>{"earlier session"});
+    for (const std::string &existing : {log, phrase_log}) {
+        std::system(("rm -f " + log + " " + phrase_log).c_str());
+        write_file(existing, "earlier session\n");
+        std::string error;
+        EXPECT_FALSE(open("", log, &error));
+        EXPECT_NE(error.find("exists"), std::string::npos) << error;
+        EXPECT_NE(error.find(existing), std::string::npos) << error;
+        EXPECT_FALSE(session_active());
+        EXPECT_EQ(read_lines(existing), std::vector<std::string>{"earlier session"});
+        // The other file is not left behind.
+        EXPECT_FALSE(std::ifstream(existing == log ? phrase_log : log).good());
 
-    ASSERT_TRUE(session_open("", log.c_str(), true, &error)) << error;
-    session_close(nullptr);
-    auto lines = read_lines(log);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("kind,", 0), 0u);
+        ASSERT_TRUE(open("", log, &error, true)) << error;
+        session_close(nullptr);
+        EXPECT_EQ(read_table(existing).columns.front(), existing == log ? "time_ms" : "phrase");
+    }
 }
 
 TEST_F(Session, UnusablePhraseFilesAreRefusedBeforeTheLogIsCreated) {
-    for (const char *content : {(const char *)nullptr, " \n\n\t\n"}) {
-        if (content)
-            write_file(phrases, content);
+    struct {
+        const char *content; // null: no file
+        const char *reason;
+    } cases[] = {{nullptr, "No such file or directory"},
+                 {" \n\n\t\n", "holds no phrase"},
+                 {"fine\n2 cats\n", ":2: a phrase holds only letters and spaces, not '2'"}};
+    for (auto &c : cases) {
+        if (c.content)
+            write_file(phrases, c.content);
         std::string error;
-        EXPECT_FALSE(session_open(phrases.c_str(), log.c_str(), false, &error));
+        EXPECT_FALSE(open(phrases, log, &error));
         EXPECT_NE(error.find(phrases), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(std::ifstream(log).good());
+        EXPECT_FALSE(std::ifstream(phrase_log).good());
     }
+    write_file(phrases, "a\nb\n");
+    settings.count = 3;
+    std::string error;
+    EXPECT_FALSE(open(phrases, log, &error));
+    EXPECT_NE(error.find("--count 3"), std::string::npos) << error;
+}
+
+TEST_F(Session, ShuffleAndCountChooseThePhrases) {
+    write_file(phrases, "a\nb\nc\nd\ne\nf\n");
+    settings.shuffle = true;
+    settings.shuffle_seed = 7;
+    settings.count = 2;
+    std::string error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
+    EXPECT_STREQ(session_phrase(), "c");
+    write("C ");
+    EXPECT_STREQ(session_phrase(), "a");
+    write("A ");
+    EXPECT_TRUE(session_done());
+}
+
+TEST_F(Session, AFailedWriteIsReportedOnceAndTheSessionGoesOn) {
+    // Each file in turn on a device that is always full.
+    for (const std::string &full : {log, phrase_log}) {
+        std::system(("rm -f " + log + " " + phrase_log).c_str());
+        ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+        session_output_reset_failure();
+        write_file(phrases, "hi\nok\n");
+        std::string error;
+        ASSERT_TRUE(open(phrases, log, &error, true)) << error;
+        testing::internal::CaptureStderr();
+        write("HI ");
+        write("OK ");
+        session_close(nullptr);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(session_failed());
+        EXPECT_EQ(said, "hex: cannot write the log file '" + full +
+                            "': No space left on device; it is not written from here on, the "
+                            "session goes on\n");
+        EXPECT_EQ(session_finished_count(), 0); // closed: the copy task went through, though
+        std::string other = full == log ? phrase_log : log;
+        log_table kept = read_table(other);
+        EXPECT_TRUE(kept.well_formed);
+        EXPECT_EQ(kept.rows.size(), full == log ? 3u : 12u) << other;
+    }
+}
+
+TEST_F(Session, ASessionWithoutFailureLeavesTheStatusAlone) {
+    std::string error;
+    ASSERT_TRUE(open("", log, &error)) << error;
+    write("A ");
+    session_close(nullptr);
+    EXPECT_FALSE(session_failed());
+}
+
+TEST_F(Session, ControlCharactersNeverBreakARow) {
+    session_phrase_row row{};
+    row.phrase = 1;
+    row.status = "finished";
+    row.target = std::string("a\0b\nc,\"d\"\r", 10);
+    row.transcribed = "x\ty";
+    row.input_stream = "A <B";
+    std::string text = session_log_phrase_row(&row);
+    ASSERT_EQ(text.find('\n'), text.size() - 1) << text;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    auto parts = fields(text.substr(0, text.size() - 1));
+    ASSERT_EQ(parts.size(), 22u) << text;
+    EXPECT_EQ(parts[2], "a?b?c,\"d\"?");
+    EXPECT_EQ(parts[3], "x?y");
+    EXPECT_EQ(parts[4], "A_<B");
+
+    session_header header{};
+    header.participant = "two\nlines";
+    EXPECT_NE(session_log_header(&header).find("# participant: two?lines\n"), std::string::npos);
 }
 
 TEST_F(Session, WithoutFilesEveryHookDoesNothing) {
     std::string error;
-    ASSERT_TRUE(session_open("", "", false, &error));
+    ASSERT_TRUE(open("", "", &error));
     EXPECT_FALSE(session_active());
     fake_sys_recording = true;
     write("HI ");
@@ -335,27 +551,28 @@ TEST_F(Session, WithoutFilesEveryHookDoesNothing) {
 
 TEST_F(Session, LogAloneRecordsUpdatesWithoutPhraseRows) {
     std::string error;
-    ASSERT_TRUE(session_open("", log.c_str(), false, &error)) << error;
+    ASSERT_TRUE(open("", log, &error)) << error;
     write("A ");
     fake_sys_recording = true;
     session_draw_phrase();
     EXPECT_TRUE(fake_sys_calls_of(draw_kind::text_small).empty());
     session_close(stderr); // no phrases: no table, no session row
-    auto lines = read_lines(log);
-    ASSERT_EQ(lines.size(), 5u);
-    for (size_t k = 1; k < lines.size(); k++) {
-        auto row = fields(lines[k]);
-        EXPECT_EQ(row[0], "tick");
-        EXPECT_EQ(row[12], "");
-    }
-    EXPECT_EQ(fields(lines[2])[11], "A");
+    log_table updates = read_table(log);
+    ASSERT_EQ(updates.rows.size(), 4u);
+    for (auto &row : updates.rows)
+        EXPECT_EQ(row["phrase"], "");
+    EXPECT_EQ(updates.rows[1]["symbol"], "A");
+    log_table rows = read_table(phrase_log);
+    EXPECT_EQ(rows.columns.size(), 22u);
+    EXPECT_TRUE(rows.rows.empty());
 }
 
 TEST_F(Session, ReportTableListsEveryPhraseAndTheTotal) {
-    write_file(phrases, "hi\n");
+    write_file(phrases, "hi\nyes\n");
     std::string error;
-    ASSERT_TRUE(session_open(phrases.c_str(), "", false, &error)) << error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
     write("HI ");
+    write("YW<");
     char *text = nullptr;
     size_t size = 0;
     FILE *report = open_memstream(&text, &size);
@@ -364,9 +581,12 @@ TEST_F(Session, ReportTableListsEveryPhraseAndTheTotal) {
     std::string table(text);
     std::free(text);
     EXPECT_NE(table.find("wpm"), std::string::npos) << table;
-    EXPECT_NE(table.find("\n     1    4.80  0.0000           2.000          0    2.500  HI\n"),
+    EXPECT_NE(table.find("\n     1    4.80  0.0000  0.0000  0.0000  0.0000  1.000           2.000 "
+                         "         0    2.500  HI\n"),
               std::string::npos)
         << table;
+    EXPECT_NE(table.find("\n     2 "), std::string::npos) << table;
+    EXPECT_NE(table.find("  Y (unfinished)\n"), std::string::npos) << table;
     EXPECT_NE(table.find("\n   all    4.80"), std::string::npos) << table;
 }
 

@@ -87,6 +87,7 @@ int hex_finish(const end_request &why) {
     if (personal_model)
         ok = learner_save(personal_model) && ok;
     session_close(stderr);
+    ok = !session_failed() && ok; // a log that could not be written, said when it failed
     finish_status = ok ? status_of(why) : 1;
     finished = true;
     return finish_status;

@@ -50,8 +50,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 2;
     }
-    if (!session_open(options.phrases_file.c_str(), options.log_file.c_str(), options.force,
-                      &error)) {
+    session_settings study = options_session_settings(&options);
+    if (!session_open(&study, &error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 2;
     }

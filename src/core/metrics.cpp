@@ -46,25 +46,42 @@ bool metrics_phrase_finished(const char *target, const char *written, const char
            metrics_comparable(written).size() >= metrics_comparable(target).size();
 }
 
+static double ratio(int part, int whole) {
+    return whole > 0 ? (double)part / whole : 0.0;
+}
+
 static void finish_rates(entry_metrics *m) {
-    m->wpm =
-        metrics_words_per_minute(m->characters - m->phrases, m->seconds); // one per phrase untimed
-    m->error_rate = m->longer > 0 ? (double)m->distance / m->longer : 0.0;
-    int entered = m->characters + m->phrases; // each phrase also took its finishing space
-    m->crossings_per_character = entered > 0 ? (double)m->crossings / entered : 0.0;
+    // One character per phrase has no time span of its own.
+    m->wpm = metrics_words_per_minute(m->characters - m->phrases, m->seconds);
+    m->msd_error_rate = ratio(m->distance, m->longer);
+    int categorised = m->correct + m->incorrect_not_fixed + m->incorrect_fixed;
+    m->corrected_error_rate = ratio(m->incorrect_fixed, categorised);
+    m->uncorrected_error_rate = ratio(m->incorrect_not_fixed, categorised);
+    m->total_error_rate = ratio(m->incorrect_not_fixed + m->incorrect_fixed, categorised);
+    m->kspc = ratio(m->keystrokes, m->characters);
+    m->crossings_per_character = ratio(m->crossings, m->entered);
 }
 
 entry_metrics metrics_measure(const phrase_entry *entry) {
     std::string target = metrics_comparable(entry->target);
     std::string transcribed = metrics_comparable(entry->transcribed);
+    std::string stream = entry->input_stream;
     entry_metrics m{};
     m.phrases = 1;
     m.seconds = entry->seconds;
     m.characters = (int)transcribed.size();
+    m.target_characters = (int)target.size();
     m.distance = metrics_levenshtein(target.c_str(), transcribed.c_str());
-    m.longer = (int)std::max(target.size(), transcribed.size());
+    m.longer = std::max(m.characters, m.target_characters);
+    m.keystrokes = (int)stream.size();
+    m.fixes = (int)std::count(stream.begin(), stream.end(), '<');
+    m.correct = m.longer - m.distance;
+    m.incorrect_not_fixed = m.distance;
+    // What was entered and is not in T was erased. A space before the first word is trimmed from
+    // T, so it counts here too; a backspace that erased nothing leaves the count as it is.
+    m.incorrect_fixed = std::max(0, m.keystrokes - m.fixes - m.characters);
     m.crossings = entry->crossings;
-    m.backspaces = entry->backspaces;
+    m.entered = m.characters + (entry->finished ? 1 : 0);
     finish_rates(&m);
     return m;
 }
@@ -73,10 +90,16 @@ void metrics_add(entry_metrics *total, const entry_metrics *phrase) {
     total->phrases += phrase->phrases;
     total->seconds += phrase->seconds;
     total->characters += phrase->characters;
+    total->target_characters += phrase->target_characters;
     total->distance += phrase->distance;
     total->longer += phrase->longer;
+    total->keystrokes += phrase->keystrokes;
+    total->correct += phrase->correct;
+    total->incorrect_not_fixed += phrase->incorrect_not_fixed;
+    total->incorrect_fixed += phrase->incorrect_fixed;
+    total->fixes += phrase->fixes;
     total->crossings += phrase->crossings;
-    total->backspaces += phrase->backspaces;
+    total->entered += phrase->entered;
 }
 
 void metrics_finish_total(entry_metrics *total) {

@@ -1,23 +1,32 @@
 #include "core/options.h"
 
 #include "base/cmdline.h"
+#include "base/runfiles.h"
 #include "base/settings_file.h"
 
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
-#include <cstdio>
-
 const char *options_usage(void) {
-    return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE] [--log FILE "
-           "[--force]] [--out FILE]\n"
-           "           [--type] [--rest-zone] [--quit-symbol] [--window WxH | --fullscreen]\n"
-           "           [--text-size N] [--model FILE] [--pull F] [--dead-zone PX]\n"
+    return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE [--shuffle SEED] "
+           "[--count N]]\n"
+           "           [--log FILE [--force]] [--participant ID] [--condition NAME] "
+           "[--session N]\n"
+           "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
+           "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
+           "           [--dead-zone PX]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
            "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
-           "  --log FILE       write one CSV row per update to FILE\n"
+           "  --log FILE       the session's data: a CSV row per update in FILE, a row per\n"
+           "                   phrase in FILE.phrases.csv (FILE's .csv replaced)\n"
            "  --force          let --log replace an existing file\n"
+           "  --participant ID, --condition NAME, --session N\n"
+           "                   recorded in the log's header (session 1 by default)\n"
+           "  --shuffle SEED   the phrases in a random order that SEED repeats\n"
+           "  --count N        copy only the first N phrases (after --shuffle)\n"
            "  --out FILE       keep the text in FILE while it is written (after what FILE holds)\n"
            "  --type           type what is written into the window that has the keyboard\n"
            "                   focus (X Test); this window never takes the focus\n"
@@ -56,7 +65,13 @@ enum {
     OPT_LOG,
     OPT_FORCE,
     OPT_VERSION,
-    OPT_OUT
+    OPT_OUT,
+    // The study's settings.
+    OPT_PARTICIPANT,
+    OPT_CONDITION,
+    OPT_SESSION,
+    OPT_SHUFFLE,
+    OPT_COUNT,
 };
 
 // ---- Pointer-only use and the window ----------------------------------------------------------
@@ -155,8 +170,85 @@ static const option long_options[] = {
     {"model", required_argument, nullptr, OPT_MODEL},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
+    {"participant", required_argument, nullptr, OPT_PARTICIPANT},
+    {"condition", required_argument, nullptr, OPT_CONDITION},
+    {"session", required_argument, nullptr, OPT_SESSION},
+    {"shuffle", required_argument, nullptr, OPT_SHUFFLE},
+    {"count", required_argument, nullptr, OPT_COUNT},
     {nullptr, 0, nullptr, 0},
 };
+
+// ---- The study's settings -------------------------------------------------------------------
+
+// A value that goes into the log's header: one line of printable text.
+static bool read_label(const char *name, const char *text, std::string *value, std::string *error) {
+    for (const char *c = text; *c; c++)
+        if ((unsigned char)*c < 0x20 || *c == 0x7f) {
+            *error = std::string(name) + " takes one line of printable text";
+            return false;
+        }
+    *value = text;
+    return true;
+}
+
+static bool read_whole(const char *name, const char *text, double low, double high, double *value,
+                       std::string *error) {
+    if (cmdline_number(text, low, high, value) && *value == std::floor(*value))
+        return true;
+    *error = std::string(name) + " takes a whole number from " + std::to_string((long long)low) +
+             " to " + std::to_string((long long)high) + ", not '" + text + "'";
+    return false;
+}
+
+static bool read_study_option(int code, const char *text, hex_options *options,
+                              std::string *error) {
+    double value;
+    switch (code) {
+    case OPT_PARTICIPANT:
+        return read_label("--participant", text, &options->participant, error);
+    case OPT_CONDITION:
+        return read_label("--condition", text, &options->condition, error);
+    case OPT_SESSION:
+        if (!read_whole("--session", text, 1, 2147483647.0, &value, error))
+            return false;
+        options->session_number = (int)value;
+        return true;
+    case OPT_SHUFFLE:
+        if (!read_whole("--shuffle", text, 0, 4294967295.0, &value, error))
+            return false;
+        options->shuffle = true;
+        options->shuffle_seed = (unsigned)value;
+        return true;
+    default: // OPT_COUNT
+        if (!read_whole("--count", text, 1, 2147483647.0, &value, error))
+            return false;
+        options->count = (int)value;
+        return true;
+    }
+}
+
+session_settings options_session_settings(const hex_options *options) {
+    session_settings s;
+    s.phrases_file = options->phrases_file;
+    s.log_file = options->log_file;
+    s.force = options->force;
+    s.participant = options->participant;
+    s.condition = options->condition;
+    s.session_number = options->session_number;
+    s.speed = options->speed;
+    s.pull = options->pull;
+    s.dead_zone = options->dead_zone;
+    // The model the start-up reads.
+    s.model_file = options->model_file.empty() ? find_runtime_file("newmodel.mc")
+                                               : options->model_file;
+    s.learn_file = options->learn_file;
+    s.shuffle = options->shuffle;
+    s.shuffle_seed = options->shuffle_seed;
+    s.count = options->count;
+    return s;
+}
+
+// ---- The command line -----------------------------------------------------------------------
 
 bool parse_options(int argc, char **argv, hex_options *options, std::string *error) {
     cmdline_start();
@@ -193,6 +285,14 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
         case OPT_OUT:
             options->out_file = optarg;
             break;
+        case OPT_PARTICIPANT:
+        case OPT_CONDITION:
+        case OPT_SESSION:
+        case OPT_SHUFFLE:
+        case OPT_COUNT:
+            if (!read_study_option(code, optarg, options, error))
+                return false;
+            break;
         default: {
             option_outcome outcome = parse_access_option(code, optarg, options, error);
             if (outcome == TAKEN)
@@ -210,6 +310,10 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
     }
     if (optind < argc) {
         *error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
+    }
+    if ((options->shuffle || options->count > 0) && options->phrases_file.empty()) {
+        *error = "--shuffle and --count choose among the phrases of --phrases FILE";
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 // Command-line options of the interactive program. Without options it behaves as it always has.
 #pragma once
 
+#include "core/session.h"
+
 #include <string>
 
 struct hex_options {
@@ -26,6 +28,13 @@ struct hex_options {
     double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
     // Endings and outputs
     std::string out_file; // --out FILE: the text kept in FILE while it is written
+    // The study's settings, recorded in the log's header block.
+    std::string participant; // --participant ID
+    std::string condition;   // --condition NAME
+    int session_number = 1;  // --session N, 1 or more
+    bool shuffle = false;    // --shuffle SEED: the phrases in a reproducible random order
+    unsigned shuffle_seed = 0;
+    int count = 0; // --count N: the first N phrases (after shuffling); 0: all
 };
 
 // Fills options from argv, --option value or --option=value. On a bad command line returns false
@@ -38,3 +47,5 @@ const char *options_usage(void);
 // --help or --version, or an empty path, the file is not read.
 bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
                                  hex_options *options, std::string *error);
+// What the session is given: its files and the settings that its log records.
+session_settings options_session_settings(const hex_options *options);

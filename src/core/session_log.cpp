@@ -2,49 +2,43 @@
 
 #include "core/session.h"
 
-#include <cerrno>
 #include <cstdarg>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
-static const char log_header[] =
-    "kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,"
-    "symbol,phrase,target,transcribed,seconds,wpm,error_rate,crossings_per_character,"
-    "backspaces\n";
+const char session_log_update_columns[] =
+    "time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,symbol,"
+    "phrase\n";
+const char session_log_phrase_columns[] =
+    "phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,"
+    "msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,"
+    "crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes\n";
 
-FILE *session_log_create(const char *path, bool force, std::string *error) {
-    // "x": never replace a file that is there, unless asked to.
-    FILE *log = std::fopen(path, force ? "w" : "wx");
-    if (!log) {
-        if (errno == EEXIST)
-            *error = std::string("the log file '") + path + "' exists; --force replaces it";
-        else
-            *error =
-                std::string("cannot create the log file '") + path + "': " + std::strerror(errno);
-        return nullptr;
-    }
-    session_log_write(log, log_header);
-    return log;
+std::string session_log_phrases_path(const char *log_path) {
+    std::string path = log_path;
+    const std::string csv = ".csv";
+    if (path.size() > csv.size() && path.compare(path.size() - csv.size(), csv.size(), csv) == 0)
+        path.erase(path.size() - csv.size());
+    return path + ".phrases.csv";
 }
 
-void session_log_write(FILE *log, const std::string &row) {
-    if (!log)
-        return;
-    std::fputs(row.c_str(), log);
-    std::fflush(log);
+std::string session_log_timestamp(time_t when) {
+    struct tm local;
+    localtime_r(&when, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // strftime writes the offset as +hhmm; ISO 8601's extended form is +hh:mm.
+    std::string stamp = text;
+    stamp.insert(stamp.size() - 2, ":");
+    return stamp;
 }
 
-void session_log_close(FILE *log) {
-    if (log)
-        std::fclose(log);
-}
-
-static std::string csv_field(const std::string &text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+static std::string printable(const std::string &text) {
+    std::string out = text;
+    for (char &c : out)
+        if ((unsigned char)c < 0x20 || c == 0x7f)
+            c = '?';
+    return out;
 }
 
 static std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -57,30 +51,63 @@ static std::string format(const char *pattern, ...) {
     return buffer;
 }
 
-// The columns from phrase to the end, shared by phrase and session rows.
-static std::string metrics_columns(const std::string &phrase, const std::string &target,
-                                   const std::string &transcribed, const entry_metrics &m) {
-    return phrase + "," + csv_field(target) + "," + csv_field(transcribed) +
-           format(",%.3f,%.2f,%.4f,%.3f,%d\n", m.seconds, m.wpm, m.error_rate,
-                  m.crossings_per_character, m.backspaces);
+std::string session_log_header(const session_header *h) {
+    std::string window =
+        h->window_width > 0 ? format("%dx%d", h->window_width, h->window_height) : "";
+    const std::pair<const char *, std::string> lines[] = {
+        {"participant", h->participant},
+        {"condition", h->condition},
+        {"session", std::to_string(h->session_number)},
+        {"started", h->started},
+        {"version", h->version},
+        {"speed", format("%g", h->speed)},
+        {"pull", format("%g", h->pull)},
+        {"dead_zone", format("%g", h->dead_zone)},
+        {"model", h->model},
+        {"model_sha256", h->model_sha256},
+        {"learn", h->learn},
+        {"window", window},
+        {"phrases", h->phrases},
+        {"shuffle", h->shuffle},
+        {"count", h->count},
+    };
+    std::string block;
+    for (const auto &[key, value] : lines)
+        block +=
+            std::string("# ") + key + ":" + (value.empty() ? "" : " " + printable(value)) + "\n";
+    return block;
 }
 
-std::string session_log_tick_row(long long time_ms, long tick, const session_tick *record,
-                                 const std::string &phrase) {
-    return format("tick,%lld,%ld,%d,%d,%d,%d,%d,%d,%d,%.4f,", time_ms, tick, record->pointer_x,
+// A text field: quoted when it holds a comma or a quote; a control character could break the
+// row, so it is written as '?'.
+static std::string csv_field(const std::string &text) {
+    std::string clean = printable(text);
+    if (clean.find_first_of(",\"") == std::string::npos)
+        return clean;
+    std::string quoted = "\"";
+    for (char c : clean)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string session_log_update_row(long long time_ms, long tick, const session_tick *record,
+                                   const std::string &phrase) {
+    return format("%lld,%ld,%d,%d,%d,%d,%d,%d,%d,%.4f,", time_ms, tick, record->pointer_x,
                   record->pointer_y, record->mx, record->my, record->hex_column, record->hex_row,
                   record->select_state, record->click_prob) +
-           record->symbol + "," + phrase + ",,,,,,,\n";
+           csv_field(record->symbol) + "," + phrase + "\n";
 }
 
-std::string session_log_phrase_row(long long time_ms, long tick, int phrase,
-                                   const std::string &target, const std::string &transcribed,
-                                   const entry_metrics &metrics) {
-    return format("phrase,%lld,%ld,,,,,,,,,,", time_ms, tick) +
-           metrics_columns(std::to_string(phrase), target, transcribed, metrics);
-}
-
-std::string session_log_session_row(long long time_ms, long ticks, const entry_metrics &total) {
-    return format("session,%lld,%ld,,,,,,,,,,", time_ms, ticks) +
-           metrics_columns(std::to_string(total.phrases), "", "", total);
+std::string session_log_phrase_row(const session_phrase_row *row) {
+    std::string stream = row->input_stream;
+    for (char &c : stream)
+        c = c == ' ' ? '_' : c;
+    const entry_metrics &m = row->metrics;
+    return format("%d,%s,", row->phrase, row->status) + csv_field(row->target) + "," +
+           csv_field(row->transcribed) + "," + csv_field(stream) +
+           format(",%lld,%lld,%.3f,%d,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%.3f,%d,%d,%d,%d,%d\n",
+                  row->start_ms, row->end_ms, m.seconds, m.characters, m.wpm, m.msd_error_rate,
+                  m.corrected_error_rate, m.uncorrected_error_rate, m.total_error_rate, m.kspc,
+                  m.crossings, m.crossings_per_character, m.fixes, m.correct, m.incorrect_not_fixed,
+                  m.incorrect_fixed, m.fixes);
 }

@@ -1,36 +1,59 @@
-// The CSV event log of a session: one header line, then rows of one kind each, all with the
-// same columns:
-//   kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,
-//   symbol,phrase,target,transcribed,seconds,wpm,error_rate,crossings_per_character,backspaces
-// "tick" rows, one per update: time_ms since the session opened, tick = ordinal of the update
-// (1, 2, ...), the pointer in window pixels, the plane offset, the current hexagon, the
-// selection state, the click probability, the labels written in this update ("_" space, "<-"
-// backspace, else empty) and the number of the phrase being copied (empty without phrases or
-// when all are done); the metric columns stay empty.
-// "phrase" rows, after the tick row of a phrase's finishing space: its number, target,
-// transcription and metrics; the motion columns stay empty.
-// "session" row, at close when there were phrases: the count of finished phrases in phrase and
-// the totals over them.
-// Every row is flushed when written.
+// The data set of a session: two CSV files, each opened by the same header block of
+// "# key: value" lines and then one line of column names, so that a reader that skips lines
+// starting with '#' (pandas: comment='#') sees a plain table with one type per column.
+//   FILE (the update file), one row per update:
+//     time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,
+//     symbol,phrase
+//   FILE with ".csv" replaced by ".phrases.csv" (FILE + ".phrases.csv" when it does not end
+//   in ".csv"), one row per finished phrase, one per phrase begun but unfinished at the end,
+//   and one of totals over the finished phrases (status "session", phrase 0):
+//     phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,
+//     msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,
+//     crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,
+//     incorrect_fixed,fixes
+// The README's codebook gives every column's meaning and unit.
 #pragma once
 
 #include "core/metrics.h"
 
-#include <cstdio>
+#include <ctime>
 #include <string>
 
 struct session_tick;
 
-// Creates the log with its header line, never replacing a file unless force. Null with a
-// one-line reason on failure.
-FILE *session_log_create(const char *path, bool force, std::string *error);
-void session_log_write(FILE *log, const std::string &row); // null log: nothing
-void session_log_close(FILE *log);                         // null log: nothing
+// The header block's values, in its order. Empty strings stay empty after the colon.
+struct session_header {
+    std::string participant, condition;
+    int session_number;
+    std::string started; // ISO 8601 local time with its offset (session_log_timestamp)
+    std::string version;
+    double speed;
+    double pull;      // strength of the model's attraction forces, 0..1
+    double dead_zone; // pixels of the 800 x 600 layout
+    std::string model, model_sha256, learn;
+    int window_width, window_height; // 0 x 0 while there is no window: the value stays empty
+    std::string phrases, shuffle, count;
+};
 
-// The rows. phrase: the phrase column ("" for none).
-std::string session_log_tick_row(long long time_ms, long tick, const session_tick *record,
-                                 const std::string &phrase);
-std::string session_log_phrase_row(long long time_ms, long tick, int phrase,
-                                   const std::string &target, const std::string &transcribed,
-                                   const entry_metrics &metrics);
-std::string session_log_session_row(long long time_ms, long ticks, const entry_metrics &total);
+std::string session_log_phrases_path(const char *log_path);
+std::string session_log_timestamp(time_t when); // e.g. 2026-12-18T19:52:33+01:00
+
+// The "# key: value" lines; control characters in values are written as '?'.
+std::string session_log_header(const session_header *header);
+extern const char session_log_update_columns[]; // the column line, with its newline
+extern const char session_log_phrase_columns[];
+
+// phrase: the phrase column ("" for none).
+std::string session_log_update_row(long long time_ms, long tick, const session_tick *record,
+                                   const std::string &phrase);
+
+// One row of the phrase file. input_stream as in phrase_entry (' ' space, '<' backspace); the
+// file writes '_' for a space.
+struct session_phrase_row {
+    int phrase;         // 1-based; 0 for the session's totals
+    const char *status; // "finished", "unfinished" or "session"
+    std::string target, transcribed, input_stream;
+    long long start_ms, end_ms; // on the update file's clock
+    entry_metrics metrics;
+};
+std::string session_log_phrase_row(const session_phrase_row *row);

@@ -1,4 +1,5 @@
-// The end-of-session table of a copy task: one line per finished phrase and one for the total.
+// The end-of-session table of a copy task: one line per phrase (finished, or left unfinished)
+// and one for the total over the finished ones.
 #pragma once
 
 #include "core/metrics.h"
@@ -8,6 +9,8 @@
 #include <vector>
 
 struct reported_phrase {
+    int number; // 1-based
+    bool finished;
     std::string transcribed;
     entry_metrics metrics;
 };

@@ -123,8 +123,19 @@ e2e_wait_for_end() {
 # pointer is aimed, every 30 ms, at the centre of the next hexagon, as read back from the log,
 # which the program flushes row by row.
 
-# The latest tick row: mx my hex_column hex_row.
-e2e_latest() { tail -n 4 "$log" | grep '^tick,' | tail -n 1 | cut -d, -f6-9 | tr , ' '; }
+# The update rows of the log's update file from line $1 on: "mx my symbol" each.
+e2e_update_rows() {
+    tail -n +"$1" "$log" | awk -F, 'NF == 12 && $1 ~ /^[0-9]+$/ { print $5, $6, $11 }'
+}
+
+# The symbols written so far, from the log's update file, one after the other.
+e2e_symbols() { e2e_update_rows 1 | awk '$3 != "" { printf "%s", $3 }'; }
+
+# The latest update row of the log's update file: mx my hex_column hex_row.
+e2e_latest() {
+    tail -n 4 "$log" | awk -F, 'NF == 12 && $1 ~ /^[0-9]+$/ { last = $5 " " $6 " " $7 " " $8 }
+                                 END { print last }'
+}
 
 # Where to hold the pointer to carry the screen centre from the plane position (-mx, -my)
 # towards the centre of hexagon (column, row); prints "x y distance". Lattice spacing 160 px,

@@ -13,15 +13,12 @@
 set -u
 case_name=$1 hex=$(realpath "$2") probe=$(realpath "$3") recorder=$(realpath "$4")
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/steer.sh"
 
 e2e_init
 recorder_pid=
 trap '[[ -n $recorder_pid ]] && e2e_stop "$recorder_pid"; e2e_cleanup' EXIT
 log=$work/log.csv
 
-# Tick rows from row $1 on: "mx my symbol" each.
-rows_from() { tail -n +"$1" "$log" | awk -F, '$1 == "tick" { print $6, $7, $12 }'; }
 rows_now() { wc -l <"$log"; }
 
 # Holds the pointer at absolute screen position ($1, $2) for $3 seconds and checks that the
@@ -32,7 +29,7 @@ expect_rest() {
     sleep 0.3 # the update in flight
     first=$(rows_now)
     sleep "$seconds"
-    rows_from "$first" >"$work/held"
+    e2e_update_rows "$first" >"$work/held"
     (($(wc -l <"$work/held") > seconds * 50)) || fail "too few updates logged while held: $(wc -l <"$work/held")"
     moves=$(awk 'NR == 1 { x = $1; y = $2 } $1 != x || $2 != y { n++ } END { print n + 0 }' "$work/held")
     written=$(awk '$3 != "" { printf "%s", $3 }' "$work/held")
@@ -52,7 +49,8 @@ write_es() {
 # The ending: down-left, down.
 moves() {
     for code in "$@"; do
-        move "$code" || fail "the move with code $code did not happen (at $(latest)); written: $(awk -F, '$1 == "tick" && $12 != "" { printf "%s ", $12 }' "$log")"
+        E2E_REACH=250 e2e_move "$code" ||
+            fail "the move with code $code did not happen (at $(e2e_latest)); written: $(e2e_symbols)"
         sleep 0.2
     done
 }
@@ -82,9 +80,9 @@ rest_zone)
 ending)
     e2e_start_hex "$hex" --quit-symbol --learn "$work/personal.txt" --log "$log"
     sleep 0.3
-    centre_on_hexagon
+    e2e_centre_in_hexagon
     moves 1 1 2 6 5 4
-    e2e_wait_for_end
+    e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
     [[ $(cat "$work/out") == E ]] || fail "printed '$(cat "$work/out")'"
     [[ -f $work/personal.txt ]] || fail "the personal model was not saved"
@@ -99,9 +97,9 @@ type)
     grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
     e2e_start_hex "$hex" --type --log "$log"
     sleep 0.3
-    centre_on_hexagon
+    e2e_centre_in_hexagon
     moves 1 1 2 6 1 2 1 2 5 5 5 4
-    e2e_wait_for_end
+    e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
     printed=$(cat "$work/out")
     [[ $printed == "E O" ]] || fail "printed '$printed'"

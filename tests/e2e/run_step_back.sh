@@ -20,7 +20,7 @@ e2e_steer 3 2 1 1 6 6 6 6 1 2 2 6 6 1 1 2 2 2 6 6 4 3 2 6
 # pointer stands further out.
 E2E_REACH=290 e2e_steer 5 5
 sleep 0.3
-symbols=$(awk -F, '$1 == "tick" && $12 != "" { printf "%s", $12 }' "$log")
+symbols=$(e2e_symbols)
 [[ $symbols == "HELLO_WORLD_<-" ]] || fail "symbols written: '$symbols'"
 [[ $(cat "$note") == "HELLO WORLD" ]] || fail "the --out file holds '$(cat "$note")' while writing"
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,9 +13,14 @@
 
 namespace {
 
-const char header[] = "kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,"
-                      "select_state,click_prob,symbol,phrase,target,transcribed,seconds,wpm,"
-                      "error_rate,crossings_per_character,backspaces\n";
+// The update file of hex --log: its header block, then the columns.
+const char header[] = "# participant: P1\n# session: 1\n# window: 800x600\n"
+                      "time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,"
+                      "click_prob,symbol,phrase\n";
+// The single file of earlier versions, whose kind column tells the update rows.
+const char old_header[] = "kind,time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,"
+                          "select_state,click_prob,symbol,phrase,target,transcribed,seconds,wpm,"
+                          "error_rate,crossings_per_character,backspaces\n";
 
 struct rgb_image {
     int width = 0, height = 0;
@@ -97,12 +104,10 @@ TEST_F(Hexplot, RendersThePathTheCrossingsAndTheSpeed) {
         const char *symbol = k == 60 ? "E" : k == 120 ? "<-" : k == 180 ? "_" : "";
         int plane_x = k < 100 ? 2 * k : 200, plane_y = k < 100 ? 0 : k - 100;
         int column = k < 100 ? 1 : 2, row = k < 100 ? 0 : 1;
-        log += "tick," + std::to_string(10 * k) + "," + std::to_string(k + 1) + ",600,400," +
+        log += std::to_string(10 * k) + "," + std::to_string(k + 1) + ",600,400," +
                std::to_string(-plane_x) + "," + std::to_string(-plane_y) + "," +
-               std::to_string(column) + "," + std::to_string(row) + ",0,0.5000," + symbol +
-               ",1,,,,,,,\n";
+               std::to_string(column) + "," + std::to_string(row) + ",0,0.5000," + symbol + ",1\n";
     }
-    log += "phrase,2000,201,,,,,,,,,,1,\"yes, \"\"ok\"\"\",E,1.800,0.00,0.5000,6.000,1\n";
     std::string message;
     ASSERT_EQ(plot(log, &message), 0) << message;
 
@@ -138,27 +143,49 @@ TEST_F(Hexplot, RendersThePathTheCrossingsAndTheSpeed) {
     EXPECT_NE(svg.str().find(">&lt;-</text>"), std::string::npos);
 }
 
+TEST_F(Hexplot, LogsOfEarlierVersionsAreDrawnFromTheirTickRows) {
+    std::string log = std::string(old_header) + "tick,0,1,400,300,0,0,1,0,0,0.5000,,1,,,,,,,\n" +
+                      "phrase,10,1,,,,,,,,,,1,\"yes, \"\"ok\"\"\",E,1.800,0.00,0.5000,6.000,1\n" +
+                      "tick,10,2,400,300,-5,0,1,0,0,0.5000,E,1,,,,,,,\n";
+    std::string message;
+    ASSERT_EQ(plot(log, &message), 0) << message;
+    std::stringstream svg;
+    svg << std::ifstream(dir + "/session.svg").rdbuf();
+    EXPECT_NE(svg.str().find("2 updates"), std::string::npos);
+}
+
 TEST_F(Hexplot, UnusableLogsAreRefusedWithAReason) {
-    std::string tick = "tick,0,1,400,300,0,0,1,0,0,0.5000,,,,,,,,,\n";
+    std::string tick = "0,1,400,300,0,0,1,0,0,0.5000,,\n";
     struct {
         std::string log;
         const char *reason;
     } cases[] = {
         {"", "is empty"},
+        {"# participant: P1\n", "has no column line"},
         {std::string(header), "holds no tick rows"},
         {"kind,time_ms,my,hex_column,hex_row,symbol\n", "has no column mx"},
-        {std::string(header) + "tick,0,1\n", "3 fields, the header has 20"},
-        {std::string(header) + tick + "tick,x,2,400,300,0,0,1,0,0,0.5000,,,,,,,,,\n",
-         ":3: time_ms is not a number"},
+        {std::string(header) + "0,1\n", ":5: 2 fields, the header has 12"},
+        {std::string(header) + tick + "x,2,400,300,0,0,1,0,0,0.5000,,\n",
+         ":6: time_ms is not a number"},
+        {std::string(header) + tick + "10,2,400,300,1e300,0,1,0,0,0.5000,,\n",
+         ":6: mx is not a whole number"},
+        {std::string(header) + tick + "10,2,400,300,0,0,nan,0,0,0.5000,,\n",
+         ":6: hex_column is not a whole number"},
+        {std::string(old_header) + "tick,0,1\n", "3 fields, the header has 20"},
     };
     for (auto &c : cases) {
         std::string message;
         EXPECT_NE(plot(c.log, &message), 0) << c.reason;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
-    std::string message;
-    std::string command = std::string(HEXPLOT) + " " + dir + "/absent.csv 2>/dev/null";
-    EXPECT_NE(std::system(command.c_str()), 0);
+    for (const char *unreadable : {"/absent.csv", "", "/fifo"}) {
+        if (std::string(unreadable) == "/fifo") {
+            ASSERT_EQ(mkfifo((dir + unreadable).c_str(), 0600), 0);
+        }
+        std::string command = std::string(HEXPLOT) + " " + dir + unreadable + " -o " + dir +
+                              "/out.svg 2>" + dir + "/stderr";
+        EXPECT_NE(std::system(command.c_str()), 0) << unreadable;
+    }
 }
 
 } // namespace

@@ -18,7 +18,7 @@ cases=(
     $'# mine\nspeed = 0.8\n\nspeed: 2\n'   "hex: $config:4: expected 'key = value', not 'speed: 2'"
     $'sound = yes\nspeed = 9\n'            "hex: $config:2: --speed takes a number from 0.25 to 4, not '9'"
     $'colour = red\n'                      "hex: $config:1: unknown setting 'colour'"
-    $'phrases = ~/none.txt\n'              "hex: cannot read the phrase file '$scratch/none.txt'"
+    $'phrases = ~/none.txt\n'              "hex: the phrase file $scratch/none.txt: No such file or directory"
 )
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
     printf '%s' "${cases[i]}" >"$config"

@@ -2,6 +2,7 @@
 
 #include "base/regular_file.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -29,15 +30,13 @@ std::vector<std::string> split_csv_line(const std::string &line) {
     return fields;
 }
 
-static bool parse_number(const std::string &text, double *value) {
+// A finite number; the columns after time_ms are whole numbers that an int holds.
+static bool parse_number(const std::string &text, bool whole, double *value) {
     char *end = nullptr;
     *value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
-}
-
-// Offsets and hexagons are drawn as ints: a value past their range is damage, not a position.
-static bool fits_int(double value) {
-    return std::isfinite(value) && std::fabs(value) <= 1e9;
+    if (text.empty() || *end != '\0' || !std::isfinite(*value))
+        return false;
+    return !whole || (*value == std::floor(*value) && std::fabs(*value) <= INT_MAX);
 }
 
 bool read_session_log(const char *path, session_log *log, std::string *error) {
@@ -59,24 +58,35 @@ bool read_session_log(const char *path, session_log *log, std::string *error) {
         return false;
     }
     std::string line;
-    if (!std::getline(in, line)) {
-        *error = std::string("'") + path + "' is empty";
+    int number = 0;
+    auto comment = [&line]() { return !line.empty() && line[0] == '#'; };
+    while (std::getline(in, line) && (++number, comment()))
+        ;
+    if (!in) {
+        *error = std::string("'") + path + (number == 0 ? "' is empty" : "' has no column line");
         return false;
     }
     std::vector<std::string> header = split_csv_line(line);
-    const char *names[] = {"kind", "time_ms", "mx", "my", "hex_column", "hex_row", "symbol"};
-    size_t column[7];
-    for (int n = 0; n < 7; n++) {
+    auto find_column = [&header](const char *name) {
         size_t k = 0;
-        while (k < header.size() && header[k] != names[n])
+        while (k < header.size() && header[k] != name)
             k++;
-        if (k == header.size()) {
+        return k;
+    };
+    const char *names[] = {"time_ms", "mx", "my", "hex_column", "hex_row", "symbol"};
+    size_t column[6];
+    for (int n = 0; n < 6; n++) {
+        column[n] = find_column(names[n]);
+        if (column[n] == header.size()) {
             *error = std::string("'") + path + "' has no column " + names[n];
             return false;
         }
-        column[n] = k;
     }
-    for (int number = 2; std::getline(in, line); number++) {
+    size_t kind = find_column("kind"); // header.size() when every row is an update
+    while (std::getline(in, line)) {
+        number++;
+        if (comment())
+            continue;
         std::vector<std::string> fields = split_csv_line(line);
         if (fields.size() != header.size()) {
             *error = std::string(path) + ":" + std::to_string(number) + ": " +
@@ -84,18 +94,17 @@ bool read_session_log(const char *path, session_log *log, std::string *error) {
                      std::to_string(header.size());
             return false;
         }
-        if (fields[column[0]] != "tick")
+        if (kind < header.size() && fields[kind] != "tick")
             continue;
         double values[5];
         for (int n = 0; n < 5; n++)
-            if (!parse_number(fields[column[n + 1]], &values[n]) ||
-                (n > 0 && !fits_int(values[n])) || (n == 0 && !std::isfinite(values[n]))) {
-                *error = std::string(path) + ":" + std::to_string(number) + ": " + names[n + 1] +
-                         " is not a number";
+            if (!parse_number(fields[column[n]], n > 0, &values[n])) {
+                *error = std::string(path) + ":" + std::to_string(number) + ": " + names[n] +
+                         (n > 0 ? " is not a whole number" : " is not a number");
                 return false;
             }
         log->ticks.push_back({values[0], (int)values[1], (int)values[2], (int)values[3],
-                              (int)values[4], fields[column[6]]});
+                              (int)values[4], fields[column[5]]});
     }
     return true;
 }

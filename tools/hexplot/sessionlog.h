@@ -1,4 +1,6 @@
-// Reader of a session log: the tick rows that hexplot draws, found by their column names.
+// Reader of a session log: the update rows that hexplot draws, found by their column names.
+// It reads the update file of hex --log (a header block of '#' lines, then the columns) and
+// the single file of earlier versions, whose "kind" column marks the update rows "tick".
 #pragma once
 
 #include <string>
@@ -15,8 +17,9 @@ struct session_log {
     std::vector<log_tick> ticks; // in file order
 };
 
-// Reads the log at path. Rows of other kinds are skipped. On failure (no file, a column
-// missing from the header, a malformed tick row) returns false with a one-line reason.
+// Reads the log at path. Lines starting with '#' are skipped, and so are rows of kinds other
+// than "tick" in a log with a kind column. On failure (no file, no column line, a column
+// missing, a malformed update row) returns false with a one-line reason.
 bool read_session_log(const char *path, session_log *log, std::string *error);
 // The fields of one CSV line; quoted fields may hold commas and doubled quotes.
 std::vector<std::string> split_csv_line(const std::string &line);

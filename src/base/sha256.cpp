@@ -1,0 +1,127 @@
+#include "base/sha256.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const uint32_t round_constants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+uint32_t rotate_right(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
+
+// The running state: eight words of hash, the bytes of an unfinished block and the length.
+struct sha256_state {
+    uint32_t hash[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    unsigned char block[64];
+    size_t filled = 0;
+    uint64_t total_bytes = 0;
+
+    void compress() {
+        uint32_t w[64];
+        for (int i = 0; i < 16; i++)
+            w[i] = (uint32_t)block[4 * i] << 24 | (uint32_t)block[4 * i + 1] << 16 |
+                   (uint32_t)block[4 * i + 2] << 8 | block[4 * i + 3];
+        for (int i = 16; i < 64; i++) {
+            uint32_t s0 =
+                rotate_right(w[i - 15], 7) ^ rotate_right(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            uint32_t s1 =
+                rotate_right(w[i - 2], 17) ^ rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3], e = hash[4], f = hash[5],
+                 g = hash[6], h = hash[7];
+        for (int i = 0; i < 64; i++) {
+            uint32_t s1 = rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
+            uint32_t choice = (e & f) ^ (~e & g);
+            uint32_t t1 = h + s1 + choice + round_constants[i] + w[i];
+            uint32_t s0 = rotate_right(a, 2) ^ rotate_right(a, 13) ^ rotate_right(a, 22);
+            uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
+            uint32_t t2 = s0 + majority;
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        uint32_t added[8] = {a, b, c, d, e, f, g, h};
+        for (int i = 0; i < 8; i++)
+            hash[i] += added[i];
+    }
+
+    void add(const unsigned char *data, size_t size) {
+        total_bytes += size;
+        while (size > 0) {
+            size_t take = std::min(size, sizeof block - filled);
+            std::memcpy(block + filled, data, take);
+            filled += take;
+            data += take;
+            size -= take;
+            if (filled == sizeof block) {
+                compress();
+                filled = 0;
+            }
+        }
+    }
+
+    std::string finish() {
+        uint64_t bits = total_bytes * 8;
+        unsigned char padding[72] = {0x80};
+        size_t pad = (filled < 56 ? 56 : 120) - filled;
+        for (int i = 0; i < 8; i++)
+            padding[pad + i] = (unsigned char)(bits >> (56 - 8 * i));
+        add(padding, pad + 8);
+        static const char digits[] = "0123456789abcdef";
+        std::string text;
+        for (uint32_t word : hash)
+            for (int shift = 28; shift >= 0; shift -= 4)
+                text += digits[(word >> shift) & 15];
+        return text;
+    }
+};
+
+} // namespace
+
+std::string sha256_hex(const void *data, size_t size) {
+    sha256_state state;
+    state.add(static_cast<const unsigned char *>(data), size);
+    return state.finish();
+}
+
+bool sha256_file(const char *path, std::string *digest, std::string *error) {
+    FILE *file = std::fopen(path, "rb");
+    if (!file) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    sha256_state state;
+    unsigned char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        state.add(chunk, got);
+    bool failed = std::ferror(file);
+    int saved = errno;
+    std::fclose(file);
+    if (failed) {
+        *error = std::string(path) + ": " + std::strerror(saved);
+        return false;
+    }
+    *digest = state.finish();
+    return true;
+}
