@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A short copy-task session of the real program under its own Xvfb display:
-#   run_session.sh HEX_EXECUTABLE HEXPLOT_EXECUTABLE
+#   run_session.sh HEX_EXECUTABLE HEXPLOT_EXECUTABLE HEXSTATS
 # Two one-letter phrases are copied by steering the plane hexagon by hexagon (e2e_steer, which
 # reads the plane back from the update file, flushed row by row) with the moves that write "E",
 # a space, "O" and a space; one more crossing begins the third phrase, left unfinished. Then the two files of the log (read
@@ -9,7 +9,7 @@
 # reported and ends the program with status 1.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
-hex=$(realpath "$1") hexplot=$(realpath "$2")
+hex=$(realpath "$1") hexplot=$(realpath "$2") hexstats=$(realpath "$3")
 
 source "$(dirname "$0")/lib.sh"
 
@@ -113,6 +113,32 @@ grep -qF "$work/bad.txt:2: a phrase holds only letters and spaces, not ','" "$wo
 
 "$hexplot" "$log" -o "$work/session.svg" || fail "hexplot failed"
 rsvg-convert "$work/session.svg" -o "$work/session.png" || fail "the plot does not render"
+
+# The study's tables from three sessions of this log's format: this one (P1, session 2), and
+# copies of it as P1's session 3 and P2's session 1; the tables hold the session rows' figures.
+for copy in "P1 3 p1s3" "P2 1 p2s1"; do
+    read -r who number name <<<"$copy"
+    for part in "" .phrases; do
+        sed -e "s/^# participant: .*/# participant: $who/" -e "s/^# session: .*/# session: $number/" \
+            "$work/session$part.csv" >"$work/$name$part.csv"
+    done
+done
+"$hexstats" -o "$work/stats" "$log" "$work/p1s3.csv" "$work/p2s1.csv" >"$work/stats.out" 2>&1 ||
+    fail "hexstats failed: $(cat "$work/stats.out")"
+/usr/bin/python3 - "$work/stats" "$rows" <<'PYTHON' || fail "the study's tables do not match the log"
+import sys, pandas as pd
+stats, rows = sys.argv[1], sys.argv[2]
+sessions = pd.read_csv(f"{stats}/sessions.csv")
+phrases = pd.read_csv(rows, comment="#")
+total = phrases[phrases.status == "session"].iloc[0]
+assert len(sessions) == 3, sessions
+assert sorted(zip(sessions.participant, sessions.session)) == [("P1", 2), ("P1", 3), ("P2", 1)]
+for column in ("wpm", "total_error_rate"):
+    assert (abs(sessions[column] - total[column]) < 1e-9).all(), (column, sessions[column])
+PYTHON
+for figure in learning_curve.pdf learning_curve.png session-P1-pull_on-2.png session-P2-pull_on-1.pdf; do
+    [[ -s "$work/stats/$figure" ]] || fail "hexstats wrote no $figure: $(ls "$work/stats")"
+done
 
 # A log on a device that is always full: said at once, the session goes on, status 1 at the end.
 ln -s /dev/full "$work/full.csv"
