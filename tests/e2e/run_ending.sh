@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One way of ending the real program under its own Xvfb display, after writing E's with the
-# pointer held above the centre, with --out on a file that holds an earlier note:
+# One way of ending the real program under its own Xvfb display, after writing "E", a space and
+# E's with the pointer, with --out on a file that holds an earlier note, --learn and --log:
 #   run_ending.sh HEX_EXECUTABLE CLOSE_REQUEST_EXECUTABLE HOW
 # HOW: TERM, INT or HUP (that signal; status 128 + its number), close (the window manager's
 # close request; status 0), display (Xvfb goes away; status 1), window (another client destroys
@@ -8,6 +8,7 @@
 # file holds the text), stdout-full or stdout-closed (Escape with standard output on /dev/full
 # or closed: a message and status 1, the --out file holds the text).
 # Every ending but KILL prints the text; the --out file then holds it too, after the earlier note.
+# Every ending keeps the committed word in the --learn file and the updates in the log.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$(realpath "$1") close_request=$(realpath "$2") how=$3
@@ -20,15 +21,19 @@ case $how in
 stdout-full) export E2E_STDOUT=/dev/full ;;
 stdout-closed) export E2E_STDOUT=closed ;;
 esac
-e2e_start_hex "$hex" --out "$note"
+log=$work/log.csv personal=$work/personal.mc
+e2e_start_hex "$hex" --out "$note" --learn "$personal" --log "$log"
 
+# E: up, up; a space: up-right, up-left (the word is committed and learned).
+e2e_centre_in_hexagon
+e2e_steer 1 1 2 6
 xdotool mousemove --window "$window" 400 100
-# Until the file shows two symbols: it is written as they are.
+# Until the file shows the word and more E's: it is written as they are.
 for _ in $(seq 100); do
-    grep -Eq '^E{2,}$' "$note" && break
+    grep -Eq '^E E+$' "$note" && break
     sleep 0.1
 done
-grep -Eq '^E{2,}$' "$note" || fail "the --out file does not follow the text: $(cat "$note")"
+grep -Eq '^E E+$' "$note" || fail "the --out file does not follow the text: $(cat "$note")"
 xdotool mousemove --window "$window" 400 300
 sleep 0.3
 
@@ -70,7 +75,12 @@ esac
 [[ $(head -n 1 "$note") == "an earlier note" ]] || fail "the earlier note was changed"
 [[ $(wc -l <"$note") -le 2 ]] || fail "the note has more lines than expected: $(cat "$note")"
 kept=$(tail -n +2 "$note")
-[[ $kept =~ ^E{2,}$ ]] || fail "the --out file holds '$kept'"
+[[ $kept =~ ^E\ E+$ ]] || fail "the --out file holds '$kept'"
+
+# The learned word and the updates were kept, whatever the ending.
+[[ -s $personal ]] || fail "the personal model was not saved"
+rows=$(e2e_update_rows 1 | wc -l)
+((rows > 100)) || fail "the log holds $rows update rows"
 
 if [[ $how == KILL ]]; then
     [[ ! -s $work/out ]] || fail "printed after SIGKILL: $(cat "$work/out")"
