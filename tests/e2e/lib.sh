@@ -50,14 +50,18 @@ e2e_init() {
 # Starts the program with the given arguments from its own folder (where the build put its
 # run-time files) or from $HEX_WORKDIR when set, stdout and stderr to $work/out and $work/err,
 # and waits for its window. E2E_STDOUT names another standard output ("closed" for none).
-# Under heavy load the graphics library has been seen to die of a signal while it connects to
-# the display, before the program's own code runs; such a start is tried once more, and said so.
+# Under heavy load the graphics library has been seen to fail while it connects to the display
+# (a signal, or status 255 now that the failure is checked); such a start is tried once more,
+# and said so with the first start's message.
 e2e_start_hex() {
     local attempt
     for attempt in 1 2; do
         e2e_try_start_hex "$@" && return 0
         [[ $hex_status -gt 128 && $attempt -eq 1 ]] || break
-        echo "note: the program died of signal $((hex_status - 128)) at start-up; starting again" >&2
+        echo "note: the program ended with status $hex_status at start-up" \
+            "($(head -n 1 "$work/err" 2>/dev/null)); starting again" >&2
+        # The logs the first start created would be refused as existing files.
+        rm -f "$work"/*.csv
     done
     fail "the program ended at start-up (status $hex_status)"
 }
