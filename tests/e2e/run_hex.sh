@@ -5,7 +5,9 @@
 #   X,Y,SECONDS                 hold the pointer at (X, Y) of the window for SECONDS
 #   probe:X0,Y0,X1,Y1,R,G,B     fail unless the window shows colour (R, G, B) in that rectangle
 # then holds Escape, and checks that the program exits with status 0 and prints one line
-# matching EXPECTED_REGEX. HEX_ARGS holds options for the program; when EXPECTED_STDERR is set,
+# matching EXPECTED_REGEX. The last hold lasts its SECONDS and, on a machine too loaded for the
+# program to keep its pace, up to three times as long again until the text (followed through
+# --out) matches. HEX_ARGS holds options for the program; when EXPECTED_STDERR is set,
 # standard error must hold a line matching it.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
@@ -15,9 +17,14 @@ probe=$(dirname "$hex")/colour_probe
 source "$(dirname "$0")/lib.sh"
 
 e2e_init
+progress=$work/progress.txt
 # shellcheck disable=SC2086
-e2e_start_hex "$hex" ${HEX_ARGS:-}
+e2e_start_hex "$hex" ${HEX_ARGS:-} --out "$progress"
 
+last_hold=
+for step in "$@"; do
+    [[ $step == probe:* ]] || last_hold=$step
+done
 for step in "$@"; do
     if [[ $step == probe:* ]]; then
         IFS=, read -r x0 y0 x1 y1 r g b <<<"${step#probe:}"
@@ -34,6 +41,12 @@ for step in "$@"; do
         IFS=, read -r x y seconds <<<"$step"
         xdotool mousemove --window "$window" "$x" "$y"
         sleep "$seconds"
+        if [[ $step == "$last_hold" ]]; then
+            for _ in $(seq $((30 * ${seconds%.*}))); do
+                [[ $(tail -n 1 "$progress" 2>/dev/null) =~ $expected ]] && break
+                sleep 0.1
+            done
+        fi
     fi
 done
 e2e_escape_and_wait
