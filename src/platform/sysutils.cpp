@@ -5,6 +5,7 @@
 #include "platform/fast_fill.h"
 #include "platform/pending_clear.h"
 #include "platform/quiet_sound_library.h"
+#include "platform/shm_present.h"
 #include "platform/window_mode.h"
 #include "platform/endings.h"
 #include "platform/font_file.h"
@@ -102,6 +103,7 @@ void sys_init(int *w, int *h) {
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
     sys_use_fast_fills(screen_buf);
+    sys_shm_present_open(screen_buf); // else the library's copy shows the frames
     *w = SCREEN_W;
     *h = SCREEN_H;
 }
@@ -157,6 +159,8 @@ void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
 void sys_swap_buffers(void) {
     sys_complete_clear();
     if (sys_display_lost())
+        return;
+    if (sys_shm_present(screen_buf))
         return;
     blit(screen_buf, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }
