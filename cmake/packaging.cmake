@@ -17,8 +17,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link (the graphics library, the C and C++ run-time) are found with
 # their versions by dpkg-shlibdeps (dpkg-dev), or named here without it; the X Test library is
-# named always.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxtst6")
+# and the shared-memory extension library are named always.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxtst6, libxext6")
 find_program(HEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HEX_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

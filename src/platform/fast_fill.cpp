@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -40,7 +41,83 @@ void fast_clear(BITMAP *bitmap, int color) {
     }
 }
 
+// The disc's spans by row, as the library's circle fill hands them to the span fill, clipped as
+// fast_hfill clips them: one run per row, or irregular when a row's runs do not join.
+struct disc_rows {
+    std::vector<int> left, right; // right < left: the row has no span
+    bool irregular = false;
+};
+disc_rows recorded;
+GFX_VTABLE recording_table;
+
+void record_hfill(BITMAP *bitmap, int x1, int y, int x2, int) {
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (bitmap->clip) {
+        if (y < bitmap->ct || y >= bitmap->cb)
+            return;
+        x1 = std::max(x1, bitmap->cl);
+        x2 = std::min(x2, bitmap->cr - 1);
+    }
+    if (x1 > x2)
+        return;
+    if (y < 0 || y >= static_cast<int>(recorded.left.size())) {
+        recorded.irregular = true;
+        return;
+    }
+    int &left = recorded.left[y], &right = recorded.right[y];
+    if (right < left) {
+        left = x1;
+        right = x2;
+        return;
+    }
+    if (x1 > right + 1 || x2 < left - 1)
+        recorded.irregular = true;
+    left = std::min(left, x1);
+    right = std::max(right, x2);
+}
+
+void fill_row(uint32_t *line, int from, int to, int color) {
+    if (from < to)
+        std::fill(line + from, line + to, static_cast<uint32_t>(color));
+}
+
 } // namespace
+
+void sys_clear_and_circlefill(BITMAP *bitmap, int background, int x, int y, int radius,
+                              int colour) {
+    if (!is_memory_bitmap(bitmap) || bitmap_color_depth(bitmap) != 32 || !bitmap->clip ||
+        _drawing_mode != DRAW_MODE_SOLID) {
+        clear_to_color(bitmap, background);
+        circlefill(bitmap, x, y, radius, colour);
+        return;
+    }
+    recorded.left.assign(bitmap->h, 0);
+    recorded.right.assign(bitmap->h, -1);
+    recorded.irregular = false;
+    GFX_VTABLE *own = bitmap->vtable;
+    recording_table = *own;
+    recording_table.hfill = record_hfill;
+    bitmap->vtable = &recording_table;
+    circlefill(bitmap, x, y, radius, colour);
+    bitmap->vtable = own;
+    if (recorded.irregular) {
+        clear_to_color(bitmap, background);
+        circlefill(bitmap, x, y, radius, colour);
+        return;
+    }
+    for (int row = bitmap->ct; row < bitmap->cb; row++) {
+        uint32_t *line = reinterpret_cast<uint32_t *>(bitmap->line[row]);
+        const int left = recorded.left[row], right = recorded.right[row];
+        if (right < left) {
+            fill_row(line, bitmap->cl, bitmap->cr, background);
+            continue;
+        }
+        fill_row(line, bitmap->cl, left, background);
+        fill_row(line, left, right + 1, colour);
+        fill_row(line, right + 1, bitmap->cr, background);
+    }
+}
 
 void sys_use_fast_fills(BITMAP *bitmap) {
     if (!bitmap || !is_memory_bitmap(bitmap) || bitmap_color_depth(bitmap) != 32)

@@ -1,5 +1,5 @@
 #include "platform/sys_text.h"
-
+#include "platform/pending_clear.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -37,6 +37,7 @@ void stretched(const char *text, int x, int y, int w, int h, int colour) {
         return;
     clear_to_color(b, bitmap_mask_color(b));
     textout_ex(b, f, text, 0, 0, colour, -1);
+    sys_complete_clear();
     masked_stretch_blit(b, screen_buf, 0, 0, own_w, own_h, x, y, w, h);
 }
 

@@ -3,7 +3,9 @@
 #include "base/runfiles.h"
 #include "base/state.h"
 #include "platform/fast_fill.h"
+#include "platform/pending_clear.h"
 #include "platform/quiet_sound_library.h"
+#include "platform/shm_present.h"
 #include "platform/window_mode.h"
 #include "platform/endings.h"
 #include "platform/font_file.h"
@@ -101,6 +103,7 @@ void sys_init(int *w, int *h) {
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
     sys_use_fast_fills(screen_buf);
+    sys_shm_present_open(screen_buf); // else the library's copy shows the frames
     *w = SCREEN_W;
     *h = SCREEN_H;
 }
@@ -121,36 +124,43 @@ int sys_mouse_y(void) {
 }
 
 void sys_clear_to_color(int r, int g, int b) {
-    clear_to_color(screen_buf, makecol(r, g, b));
+    sys_defer_clear(makecol(r, g, b));
 }
 
 void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
-    circlefill(screen_buf, x, y, radius, makecol(r, g, b));
+    sys_circlefill_after_clear(x, y, radius, makecol(r, g, b));
 }
 
 void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
+    sys_complete_clear();
     line(screen_buf, x1, y1, x2, y2, makecol(r, g, b));
 }
 
 void sys_polygon(int n, int *points, int r, int g, int b) {
+    sys_complete_clear();
     polygon(screen_buf, n, points, makecol(r, g, b));
 }
 
 // The shadow goes first so that the text lies over it.
 void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
+    sys_complete_clear();
     textout_centre_ex(screen_buf, big_font, text, x + shadow_offset, y - text_rise + shadow_offset,
                       0, _textmode);
     textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, makecol(r, g, b), _textmode);
 }
 
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
+    sys_complete_clear();
     textout_ex(screen_buf, font, text, x + shadow_offset, y - text_rise + shadow_offset, 0,
                _textmode);
     textout_ex(screen_buf, font, text, x, y - text_rise, makecol(r, g, b), _textmode);
 }
 
 void sys_swap_buffers(void) {
+    sys_complete_clear();
     if (sys_display_lost())
+        return;
+    if (sys_shm_present(screen_buf))
         return;
     blit(screen_buf, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }

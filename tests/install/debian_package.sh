@@ -19,7 +19,7 @@ echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for needed in liballegro4.4 libxtst6 libc6 libstdc++6; do
+for needed in liballegro4.4 libxtst6 libxext6 libc6 libstdc++6; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "Depends lacks $needed"
 done

@@ -3,6 +3,7 @@
 #include "base/state.h"
 #include "platform/fast_fill.h"
 #include "platform/font_file.h"
+#include "platform/pending_clear.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -255,7 +257,8 @@ TEST(sys_cache_sample, loads_a_wave_file_or_gives_null) {
 } // namespace
 
 // The quicker fills of the back buffer leave the library's pixels: discs large and small, in
-// and across the border and the clip rectangle, clears with and without clipping.
+// and across the border and the clip rectangle, clears with and without clipping; and the clear
+// with the disc in one pass as the two library calls.
 TEST(FastFills, SamePixelsAsTheLibrary) {
     BITMAP *fast = create_bitmap(203, 151);
     BITMAP *library = create_bitmap(203, 151);
@@ -265,20 +268,100 @@ TEST(FastFills, SamePixelsAsTheLibrary) {
         bool clip;
     } discs[] = {{101, 75, 60, false}, {0, 0, 30, false},     {200, 150, 45, false},
                  {-20, 70, 50, false}, {101, 75, 400, false}, {50, 40, 2, false},
-                 {101, 75, 60, true},  {180, 20, 35, true}};
+                 {101, 75, 0, false},  {-60, 75, 50, false},  {101, 300, 100, false},
+                 {101, 75, 60, true},  {180, 20, 35, true},   {101, 75, 400, true},
+                 {10, 140, 40, true},  {190, 75, 30, true},   {101, 75, 10, true}};
     int colour = makecol(30, 0, 80), background = makecol(10, 0, 30);
-    for (auto d : discs) {
-        for (BITMAP *b : {fast, library}) {
-            set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
-            clear_to_color(b, makecol(1, 2, 3));
-            if (d.clip)
-                set_clip_rect(b, 20, 10, 150, 120);
-            clear_to_color(b, background);
-            circlefill(b, d.x, d.y, d.radius, colour);
-            rectfill(b, 5, 5, 25, 12, colour);
+    for (bool one_pass : {false, true})
+        for (auto d : discs) {
+            for (BITMAP *b : {fast, library}) {
+                set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+                clear_to_color(b, makecol(1, 2, 3));
+                if (d.clip)
+                    set_clip_rect(b, 20, 10, 150, 120);
+                if (one_pass && b == fast) {
+                    sys_clear_and_circlefill(b, background, d.x, d.y, d.radius, colour);
+                } else {
+                    clear_to_color(b, background);
+                    circlefill(b, d.x, d.y, d.radius, colour);
+                }
+                rectfill(b, 5, 5, 25, 12, colour);
+            }
+            EXPECT_EQ(first_difference(fast, library), "")
+                << (one_pass ? "one pass " : "") << d.x << "," << d.y << " r " << d.radius
+                << (d.clip ? " clipped" : "");
         }
-        EXPECT_EQ(first_difference(fast, library), "") << d.x << "," << d.y << " r " << d.radius;
-    }
     destroy_bitmap(fast);
+    destroy_bitmap(library);
+}
+
+// The frame's calls through the platform layer, whose clear waits for the next drawing: the
+// same pixels as the library's calls in the same order, whatever follows the clear.
+TEST(FastFills, PutOffClearGivesTheLibrarysFrame) {
+    big_font = large_font;
+    BITMAP *library = create_bitmap(800, 600);
+    screen_buf = create_bitmap(800, 600);
+    sys_use_fast_fills(screen_buf);
+    const int bg = makecol(10, 0, 30), disc = makecol(30, 0, 80), dot = makecol(50, 255, 50);
+    const int ink = makecol(255, 255, 0);
+    int triangle[] = {100, 100, 300, 120, 200, 250};
+    struct step {
+        const char *name;
+        std::function<void()> ours, theirs;
+    };
+    const step frames[] = {
+        {"clear, discs, line",
+         [&] {
+             sys_clear_to_color(10, 0, 30);
+             sys_circlefill(400, 300, 400, 30, 0, 80);
+             sys_circlefill(400, 300, 8, 50, 255, 50);
+             sys_line(0, 0, 799, 599, 255, 255, 0);
+         },
+         [&] {
+             clear_to_color(library, bg);
+             circlefill(library, 400, 300, 400, disc);
+             circlefill(library, 400, 300, 8, dot);
+             line(library, 0, 0, 799, 599, ink);
+         }},
+        {"clear, then text",
+         [&] {
+             sys_clear_to_color(10, 0, 30);
+             sys_shadowtext_small("rest", 10, 20, 255, 255, 0);
+         },
+         [&] {
+             clear_to_color(library, bg);
+             textout_ex(library, font, "rest", 14, 12, 0, -1);
+             textout_ex(library, font, "rest", 10, 8, ink, -1);
+         }},
+        {"clear, then polygon",
+         [&] {
+             sys_clear_to_color(10, 0, 30);
+             sys_polygon(3, triangle, 255, 255, 0);
+         },
+         [&] {
+             clear_to_color(library, bg);
+             polygon(library, 3, triangle, ink);
+         }},
+        {"two clears, a disc off the buffer",
+         [&] {
+             sys_clear_to_color(90, 90, 90);
+             sys_clear_to_color(10, 0, 30);
+             sys_circlefill(-100, 700, 300, 30, 0, 80);
+         },
+         [&] {
+             clear_to_color(library, bg);
+             circlefill(library, -100, 700, 300, disc);
+         }},
+    };
+    for (const step &s : frames) {
+        clear_to_color(screen_buf, makecol(1, 2, 3));
+        clear_to_color(library, makecol(1, 2, 3));
+        s.ours();
+        s.theirs();
+        sys_complete_clear();
+        EXPECT_EQ(first_difference(screen_buf, library), "") << s.name;
+    }
+    destroy_bitmap(screen_buf);
+    screen_buf = nullptr;
     destroy_bitmap(library);
 }

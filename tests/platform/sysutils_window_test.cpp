@@ -13,6 +13,9 @@
 #include <functional>
 #include <thread>
 
+// Last: its macros (None, Bool) would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -64,13 +67,39 @@ TEST(sys_init, opens_an_800_by_600_window_with_back_buffer_and_large_font) {
     EXPECT_NE(big_font, font); // arial.dat is found beside the executable
 }
 
-TEST(sys_swap_buffers, shows_the_whole_back_buffer) {
-    sys_clear_to_color(10, 20, 30);
-    sys_circlefill(400, 300, 50, 200, 100, 0);
-    sys_swap_buffers();
-    EXPECT_EQ(getpixel(screen, 0, 0), makecol(10, 20, 30));
-    EXPECT_EQ(getpixel(screen, 799, 599), makecol(10, 20, 30));
-    EXPECT_EQ(getpixel(screen, 400, 300), makecol(200, 100, 0));
+// The window's pixel at (x, y) as the display shows it (the window sits at the screen origin),
+// in the library's 32-bit colours, whose layout the test display's visual has.
+int window_pixel(int x, int y) {
+    static Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    XImage *image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    const int pixel = static_cast<int>(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// Frames in turn, each shown whole: through the shared images, the back buffer changes rows
+// between them; without the extension, through the library's copy.
+TEST(sys_swap_buffers, shows_the_whole_back_buffer_frame_after_frame) {
+    const struct {
+        int r, g, b, disc_r, disc_g, disc_b;
+    } frames[] = {{10, 20, 30, 200, 100, 0}, {40, 0, 90, 0, 250, 10}, {10, 20, 30, 1, 2, 3}};
+    for (const auto &f : frames) {
+        sys_clear_to_color(f.r, f.g, f.b);
+        sys_circlefill(400, 300, 50, f.disc_r, f.disc_g, f.disc_b);
+        sys_line(0, 599, 799, 599, f.disc_r, f.disc_g, f.disc_b);
+        sys_swap_buffers();
+        const int background = makecol(f.r, f.g, f.b), disc = makecol(f.disc_r, f.disc_g, f.disc_b);
+        EXPECT_TRUE(eventually([&] {
+            return window_pixel(0, 0) == background && window_pixel(799, 598) == background &&
+                   window_pixel(400, 300) == disc && window_pixel(799, 599) == disc;
+        })) << std::hex
+            << window_pixel(0, 0) << " " << window_pixel(400, 300) << " want " << background << " "
+            << disc;
+    }
 }
 
 TEST(sys_shadowtext_small, leaves_the_background_between_strokes) {

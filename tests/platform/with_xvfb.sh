@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a display of its own: starts Xvfb on a display number it finds free, runs
 # the command with DISPLAY set to it, and stops that Xvfb by its process id however the command
-# ends. The command's exit status is the script's.
+# ends. The command's exit status is the script's. HEX_XVFB_ARGS: more arguments for Xvfb, such
+# as "-extension MIT-SHM" for a display without shared memory.
 set -euo pipefail
 
 work=$(mktemp -d)
@@ -17,7 +18,8 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
 # -displayfd makes Xvfb pick an unused display and write its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# shellcheck disable=SC2086 # the extra arguments are words
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${HEX_XVFB_ARGS:-} 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
     [[ -s $work/display ]] && break
