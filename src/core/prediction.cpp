@@ -4,6 +4,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/take_word.h"
 #include "core/texts.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
@@ -37,9 +38,9 @@ static double label_probability(const char *label) {
     return 0.0;
 }
 
-void calculate_neighbour_probabilities(void) {
-    if (!letter_probs)
-        return;
+// The spec law: labels as the letters give them; in the second stage the way back carries
+// every character outside the chosen group.
+static void spec_neighbour_probabilities(void) {
     if (select_state == 0) {
         for (int g = 0; g < 6; g++) {
             double group = 0.0;
@@ -56,6 +57,46 @@ void calculate_neighbour_probabilities(void) {
     }
     // The way back carries every character outside the chosen group.
     neighbour_probs[way_back_move(select_state) - 1] = 1.0 - total;
+}
+
+// A label's probability with the backspace's prior share: the letters and the space keep the
+// rest in their proportions.
+static double label_probability_with_backspace(const char *label) {
+    if (label[0] == '<')
+        return backspace_prior;
+    return (1.0 - backspace_prior) * label_probability(label);
+}
+
+// The conditioned law. The second stage is the letters given the chosen group: a writer who
+// has crossed into a group meant it, so the way back, which writes nothing, gets 0 like an empty
+// label (leaving a wrong group then meets the push of an unlikely letter, no more), and the
+// group's labels share 1. When none of them has any probability, all six stay 0.
+static void conditioned_neighbour_probabilities(void) {
+    if (select_state == 0) {
+        for (int g = 0; g < 6; g++) {
+            double group = 0.0;
+            for (int d = 0; d < 6; d++)
+                group += label_probability_with_backspace(letter_names[g][d]);
+            neighbour_probs[g] = group;
+        }
+        return;
+    }
+    double total = 0.0;
+    for (int d = 0; d < 6; d++) {
+        neighbour_probs[d] = label_probability_with_backspace(letter_names[select_state - 1][d]);
+        total += neighbour_probs[d];
+    }
+    for (int d = 0; d < 6; d++)
+        neighbour_probs[d] = total > 0.0 ? neighbour_probs[d] / total : 0.0;
+}
+
+void calculate_neighbour_probabilities(void) {
+    if (!letter_probs)
+        return;
+    if (pull_law == PULL_LAW_CONDITIONED)
+        conditioned_neighbour_probabilities();
+    else
+        spec_neighbour_probabilities();
 }
 
 void add_probability_forces(void) {
@@ -212,7 +253,10 @@ void draw_spline_future(int paths) {
 }
 
 void draw_most_probable_word(void) {
-    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value) {
+        remember_shown_completion(edit_get_word_buf(), nullptr);
         return;
+    }
+    remember_shown_completion(edit_get_word_buf(), completion(0)->word);
     draw_completion(completion(0)->word);
 }
