@@ -160,8 +160,8 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return REFUSED;
     case OPT_PULL_LAW:
         if (std::strcmp(value, "spec") == 0 || std::strcmp(value, "conditioned") == 0) {
-            options->pull_law = std::strcmp(value, "spec") == 0 ? PULL_LAW_SPEC
-                                                                 : PULL_LAW_CONDITIONED;
+            options->pull_law =
+                std::strcmp(value, "spec") == 0 ? PULL_LAW_SPEC : PULL_LAW_CONDITIONED;
             return TAKEN;
         }
         *error = std::string("--pull-law takes spec or conditioned, not '") + value + "'";
@@ -273,8 +273,8 @@ session_settings options_session_settings(const hex_options *options) {
     s.pull = options->pull;
     s.dead_zone = options->dead_zone;
     // The model the start-up reads.
-    s.model_file = options->model_file.empty() ? find_runtime_file("newmodel.mc")
-                                               : options->model_file;
+    s.model_file =
+        options->model_file.empty() ? find_runtime_file("newmodel.mc") : options->model_file;
     s.learn_file = options->learn_file;
     s.shuffle = options->shuffle;
     s.shuffle_seed = options->shuffle_seed;

@@ -59,12 +59,19 @@ static void spec_neighbour_probabilities(void) {
     neighbour_probs[way_back_move(select_state) - 1] = 1.0 - total;
 }
 
-// A label's probability with the backspace's prior share: the letters and the space keep the
-// rest in their proportions.
-static double label_probability_with_backspace(const char *label) {
+static double take_word_probability(void);
+
+// The probability of the label at [group][d] under the conditioned law: the backspace has its
+// prior share; with the take-word symbol, taking has the probability of the completion shown
+// (a writer takes it when it is the word meant); the letters and the space share the rest in
+// their proportions.
+static double conditioned_label_probability(int group, int d, double take) {
+    const char *label = letter_names[group][d];
     if (label[0] == '<')
         return backspace_prior;
-    return (1.0 - backspace_prior) * label_probability(label);
+    if (take_word_on && group == TAKE_WORD_GROUP - 1 && d == TAKE_WORD_MOVE - 1)
+        return (1.0 - backspace_prior) * take;
+    return (1.0 - backspace_prior) * (1.0 - take) * label_probability(label);
 }
 
 // The conditioned law. The second stage is the letters given the chosen group: a writer who
@@ -72,18 +79,19 @@ static double label_probability_with_backspace(const char *label) {
 // label (leaving a wrong group then meets the push of an unlikely letter, no more), and the
 // group's labels share 1. When none of them has any probability, all six stay 0.
 static void conditioned_neighbour_probabilities(void) {
+    double take = take_word_on ? take_word_probability() : 0.0;
     if (select_state == 0) {
         for (int g = 0; g < 6; g++) {
             double group = 0.0;
             for (int d = 0; d < 6; d++)
-                group += label_probability_with_backspace(letter_names[g][d]);
+                group += conditioned_label_probability(g, d, take);
             neighbour_probs[g] = group;
         }
         return;
     }
     double total = 0.0;
     for (int d = 0; d < 6; d++) {
-        neighbour_probs[d] = label_probability_with_backspace(letter_names[select_state - 1][d]);
+        neighbour_probs[d] = conditioned_label_probability(select_state - 1, d, take);
         total += neighbour_probs[d];
     }
     for (int d = 0; d < 6; d++)
@@ -167,6 +175,13 @@ int compute_selection_edges(const char *completion, int *codes) {
 
 static const word_entry *completion(int slot) {
     return static_cast<const word_entry *>(word_table->slots[slot].value);
+}
+
+// The sampled frequency of the completion this frame shows; 0 with none.
+static double take_word_probability(void) {
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+        return 0.0;
+    return completion(0)->prob;
 }
 
 // A fresh completion table for the word, replacing the last frame's.

@@ -138,11 +138,49 @@ writer_view writer_look(void) {
     return view;
 }
 
+// The word being written when written is on track for phrase and a word follows it; "" else.
+static std::string word_to_take(const std::string &phrase, const std::string &written) {
+    if (written.size() >= phrase.size() || phrase.compare(0, written.size(), written) != 0)
+        return "";
+    size_t start = written.rfind(' ');
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = phrase.find(' ', start);
+    if (end == std::string::npos || written.size() >= end)
+        return "";
+    return phrase.substr(start, end - start);
+}
+
+enum { TAKE_WAIT_TICKS = 50 }; // how long a writer in the group waits for the word to show
+
+// The writer's next move. The completion shown may change from one frame to the next: once the
+// writer has gone for the take it keeps to the group, and there waits, the pointer at rest, until
+// the word shows again (for at most TAKE_WAIT_TICKS), crossing only while it reads right.
 static int move_for(const std::string &phrase, const writer_settings &settings,
-                    const writer_view &seen) {
-    return settings.take_word
-               ? next_move_taking(phrase, seen.written, seen.select_state, seen.completion)
-               : next_move(phrase, seen.written, seen.select_state);
+                    const writer_view &seen, writer_sight *sight) {
+    if (!settings.take_word)
+        return next_move(phrase, seen.written, seen.select_state);
+    int code = next_move_taking(phrase, seen.written, seen.select_state, seen.completion);
+    if (!sight)
+        return code;
+    if (sight->taking && sight->taking_at != seen.written)
+        sight->taking = false;
+    if (!sight->taking) {
+        std::string word = word_to_take(phrase, seen.written);
+        sight->taking = !word.empty() && seen.completion == word;
+        sight->taking_at = seen.written;
+        sight->take_waited = 0;
+        return code;
+    }
+    if (seen.select_state == 0)
+        return TAKE_WORD_GROUP;
+    if (seen.select_state != TAKE_WORD_GROUP)
+        return code;
+    if (seen.completion == word_to_take(phrase, seen.written))
+        return TAKE_WORD_MOVE;
+    if (++sight->take_waited <= TAKE_WAIT_TICKS)
+        return 0;
+    sight->taking = false; // it did not come back: type the word
+    return next_move(phrase, seen.written, seen.select_state);
 }
 
 // The plane's motion that the pointer positions give by the rate control alone (dead zone and
@@ -243,7 +281,7 @@ bool write_tick(const std::string &phrase, const writer_settings &settings, std:
         // started reading.
         seen = &sight->views.front();
     }
-    int code = move_for(phrase, settings, *seen);
+    int code = move_for(phrase, settings, *seen, sight);
     int px = half_width, py = half_height;
     if (sight && settings.human_like()) {
         steer_human(settings, *seen, code, rng, sight, &px, &py);

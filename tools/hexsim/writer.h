@@ -75,6 +75,11 @@ struct writer_sight {
     int since_crossing = 0;      // ticks since the latest crossing seen
     int seen_x = 0, seen_y = 0;  // the current hexagon of the latest view seen
     bool seen_any = false;
+    // The text as seen when the writer decided to take the completion: it keeps to that until
+    // the text changes, as the completion shown may change from one frame to the next.
+    std::string taking_at;
+    bool taking = false;
+    int take_waited = 0; // ticks waited in the group for the word to show again
 };
 
 struct writer_settings {
@@ -86,20 +91,20 @@ struct writer_settings {
     int reaction_ticks = 0;
 
     // ---- The human-like writer; the values here are the oracle's ----
-    int aim_ticks = 1;         // a new aim every this many ticks; the hand holds it in between
-    double hand_lag_ms = 0.0;  // time constant of the hand's first-order lag behind the aim
-    double aim_error = 0.0;    // standard deviation of the aim per pixel of the hand's movement
-    double push_after_ms = 0;  // with push_rate: how long it waits for a crossing
-    double push_rate = 0.0;    // then its gain grows by this share per second (0: never)
-    double push_max = 1.0;     // up to this factor
-    bool anticipate = false;   // predicts the plane from its own pointer since what it sees
-    int pause_ticks = 0;       // rests the pointer this long after each crossing it sees
-    bool take_word = false;    // takes the word when the completion shown is the one it writes
+    int aim_ticks = 1;        // a new aim every this many ticks; the hand holds it in between
+    double hand_lag_ms = 0.0; // time constant of the hand's first-order lag behind the aim
+    double aim_error = 0.0;   // standard deviation of the aim per pixel of the hand's movement
+    double push_after_ms = 0; // with push_rate: how long it waits for a crossing
+    double push_rate = 0.0;   // then its gain grows by this share per second (0: never)
+    double push_max = 1.0;    // up to this factor
+    bool anticipate = false;  // predicts the plane from its own pointer since what it sees
+    int pause_ticks = 0;      // rests the pointer this long after each crossing it sees
+    bool take_word = false;   // takes the word when the completion shown is the one it writes
 
     // Whether any of the above differs from the oracle's.
     bool human_like() const {
-        return aim_ticks != 1 || hand_lag_ms > 0 || aim_error > 0 || push_rate > 0 ||
-               anticipate || pause_ticks > 0;
+        return aim_ticks != 1 || hand_lag_ms > 0 || aim_error > 0 || push_rate > 0 || anticipate ||
+               pause_ticks > 0;
     }
 };
 
