@@ -277,7 +277,8 @@ std::string read_file(const char *path) {
 TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
     ASSERT_NE(recorded.find("\nall "), std::string::npos);
-    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4"}) {
+    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law spec",
+                              " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
             run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1" + std::string(extra));
         EXPECT_EQ(run.status, 0) << extra;
@@ -320,6 +321,14 @@ TEST(WriterReaction, DelayedWriterIsSlowerAndStillWritesThePhrases) {
                   std::string::npos)
             << run.output;
         previous = delayed.seconds;
+    }
+}
+
+TEST(WriterProfiles, UnknownProfileAndLawAreRefused) {
+    for (const char *option : {"--profile fast", "--pull-law strong", "--backspace-prior 0.9"}) {
+        program_run run = run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt " +
+                                      std::string(option) + " 2>/dev/null");
+        EXPECT_EQ(run.status, 2) << option;
     }
 }
 
