@@ -1,3 +1,4 @@
+#include "core/hex.h"
 #include "core/options.h"
 
 #include <gtest/gtest.h>
@@ -147,11 +148,15 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(defaults.pull, 1.0);
     EXPECT_EQ(defaults.dead_zone, 30.0);
     EXPECT_EQ(defaults.text_size, 0);
+    EXPECT_EQ(defaults.pull_law, PULL_LAW_SPEC);
+    EXPECT_EQ(defaults.backspace_prior, 0.05);
+    EXPECT_FALSE(defaults.take_word);
 
     hex_options options;
     std::string error;
     ASSERT_TRUE(parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200",
-                       "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0"},
+                       "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0",
+                       "--pull-law", "conditioned", "--backspace-prior=0.1", "--take-word"},
                       &options, &error))
         << error;
     EXPECT_TRUE(options.type && options.rest_zone && options.quit_symbol);
@@ -161,6 +166,9 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(options.model_file, "m.mc");
     EXPECT_EQ(options.pull, 0.5);
     EXPECT_EQ(options.dead_zone, 0.0);
+    EXPECT_EQ(options.pull_law, PULL_LAW_CONDITIONED);
+    EXPECT_EQ(options.backspace_prior, 0.1);
+    EXPECT_TRUE(options.take_word);
 
     struct {
         std::vector<const char *> words;
@@ -174,6 +182,9 @@ TEST(Options, PointerOnlyAndWindowOptions) {
          "--window takes WIDTHxHEIGHT, each 100 to 10000, not '-800x600'"},
         {{"--pull", "1.5"}, "--pull takes a number from 0 to 1, not '1.5'"},
         {{"--dead-zone", "-1"}, "--dead-zone takes a number from 0 to 300, not '-1'"},
+        {{"--pull-law", "strong"}, "--pull-law takes spec or conditioned, not 'strong'"},
+        {{"--backspace-prior", "0.6"}, "--backspace-prior takes a number from 0 to 0.5, not '0.6'"},
+        {{"--take-word=1"}, "--take-word takes no value"},
         {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},
         {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
         {{"--model"}, "--model needs a value"},

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -24,7 +26,7 @@ double letter_storage[27];
 class Prediction : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_interface_state();
+        reset_interface_state(); // the spec law, which the tests of the rules hold
         std::fill(std::begin(letter_storage), std::end(letter_storage), 0.0);
         letter_probs = letter_storage;
         if (!cspl)
@@ -209,6 +211,75 @@ TEST_F(Prediction, CompletionTextKeepsTheTypedCapitals) {
     EXPECT_EQ(texts[0].y1, 50);
     EXPECT_EQ(texts[0].r, 200);
     EXPECT_DOUBLE_EQ(letter('t'), 1.0);
+}
+
+// The conditioned law after the group of the word's next letter: the group's labels given the
+// group, the way back 0, the backspace's prior in the backspace's group.
+TEST_F(Prediction, ConditionedSecondStageSumsToOneWithTheTargetMostProbable) {
+    lmodel_root = model_of({"the", "the", "the", "then", "they", "that", "this", "to", "tea"});
+    pull_law = PULL_LAW_CONDITIONED;
+    backspace_prior = 0.05;
+    struct {
+        const char *typed;
+        char next; // the word "the" continues with
+    } cases[] = {{"T", 'h'}, {"TH", 'e'}, {"THE", '_'}};
+    for (const auto &c : cases) {
+        edit_init();
+        edit_add_string(c.typed);
+        draw_spline_future(1);
+        int group, letter;
+        ASSERT_TRUE(letter_moves((char)std::toupper((unsigned char)c.next), &group, &letter));
+        // The first stage: the target's group is the most probable neighbour.
+        select_state = 0;
+        calculate_neighbour_probabilities();
+        EXPECT_NEAR(neighbour_sum(), 1.0, 1e-12) << c.typed;
+        EXPECT_EQ(std::max_element(neighbour_probs, neighbour_probs + 6) - neighbour_probs,
+                  group - 1)
+            << c.typed;
+        select_state = group;
+        calculate_neighbour_probabilities();
+        EXPECT_NEAR(neighbour_sum(), 1.0, 1e-12) << c.typed;
+        EXPECT_EQ(std::max_element(neighbour_probs, neighbour_probs + 6) - neighbour_probs,
+                  letter - 1)
+            << c.typed;
+        EXPECT_EQ(neighbour_probs[way_back_move(group) - 1], 0.0) << c.typed;
+    }
+    // Every group sums to 1 where it holds anything; the backspace keeps its prior share.
+    clear_letter_probs();
+    letter_probs['q' - 'a'] = 0.1;
+    letter_probs['x' - 'a'] = 0.3;
+    letter_probs['e' - 'a'] = 0.6;
+    select_state = 5; // Q, three empty labels, the backspace, X
+    calculate_neighbour_probabilities();
+    double share = 0.95 * 0.4 + 0.05;
+    EXPECT_DOUBLE_EQ(neighbour_probs[0], 0.95 * 0.1 / share);
+    EXPECT_DOUBLE_EQ(neighbour_probs[1], 0.0); // the way back
+    EXPECT_DOUBLE_EQ(neighbour_probs[4], 0.05 / share);
+    EXPECT_DOUBLE_EQ(neighbour_probs[5], 0.95 * 0.3 / share);
+    EXPECT_NEAR(neighbour_sum(), 1.0, 1e-12);
+    select_state = 0;
+    calculate_neighbour_probabilities();
+    EXPECT_DOUBLE_EQ(neighbour_probs[4], 0.95 * 0.4 + 0.05);
+    EXPECT_NEAR(neighbour_sum(), 1.0, 1e-12);
+    // A word outside the model: only the backspace has a probability.
+    clear_letter_probs();
+    select_state = 5;
+    calculate_neighbour_probabilities();
+    EXPECT_DOUBLE_EQ(neighbour_probs[4], 1.0);
+    select_state = 2;
+    calculate_neighbour_probabilities();
+    EXPECT_EQ(neighbour_sum(), 0.0);
+}
+
+// The spec law reads no prior: the backspace stays at 0 whatever backspace_prior holds.
+TEST_F(Prediction, SpecLawIgnoresTheBackspacePrior) {
+    backspace_prior = 0.3;
+    letter_probs['x' - 'a'] = 1.0;
+    select_state = 5;
+    calculate_neighbour_probabilities();
+    EXPECT_EQ(neighbour_probs[4], 0.0);
+    EXPECT_DOUBLE_EQ(neighbour_probs[5], 1.0);
+    backspace_prior = 0.05;
 }
 
 TEST_F(Prediction, ExactAlternativeCopiesTheNodeProbabilities) {

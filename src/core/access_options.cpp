@@ -2,6 +2,7 @@
 
 #include "core/hex.h"
 #include "core/pointer_control.h"
+#include "core/take_word.h"
 #include "core/texts.h"
 #include "motion/dynamics.h"
 #include "platform/window_mode.h"
@@ -13,6 +14,9 @@ void apply_access_options(const hex_options &options) {
         model_file = options.model_file.c_str();
     pull_strength = options.pull;
     probability_forces_on = options.pull > 0.0 ? 1 : 0;
+    pull_law = options.pull_law;
+    backspace_prior = options.backspace_prior;
+    take_word_on = options.take_word ? 1 : 0;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     text_size = options.text_size;
     rest_zone_on = options.rest_zone ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "core/editor.h"
 #include "core/pointer_control.h"
+#include "core/take_word.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
 #include "motion/dynamics.h"
@@ -182,6 +183,26 @@ static void delete_back(void) {
         learner_withdraw(personal_model, edit_get_word_buf());
 }
 
+// The rest of the completion shown and a space, committed like a typed word. Nothing when no
+// completion was shown for the word, or word and space would not fit.
+static bool take_the_word(void) {
+    std::string rest;
+    if (!completion_rest(edit_get_word_buf(), &rest))
+        return false;
+    int before = word_ptr;
+    edit_add_string(rest.c_str());
+    if (word_ptr != before + (int)rest.size())
+        return false;
+    if (!edit_space_fits()) {
+        while (word_ptr > before)
+            edit_backspace();
+        return false;
+    }
+    note_taken(rest);
+    commit_word();
+    return true;
+}
+
 void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (select_state == 0) {
@@ -190,6 +211,12 @@ void state_changed(int dx, int dy) {
     }
     if (is_quit_move(select_state, code)) {
         choose_pointer_ending();
+        select_state = 0;
+        return;
+    }
+    if (is_take_word_move(select_state, code)) {
+        if (take_the_word())
+            symbol_written = take_word_label;
         select_state = 0;
         return;
     }

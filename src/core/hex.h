@@ -62,6 +62,17 @@ extern int probability_forces_on; // whether the six attraction forces act (corn
 extern const char *learn_file;    // --learn: the personal model file; null, no learning
 extern const char *model_file;    // --model: the model file; null, newmodel.mc looked up
 extern double pull_strength;      // --pull: factor of the six attraction forces, 0..1 (1)
+// --pull-law: how the neighbour probabilities that set the forces are derived.
+enum pull_law_kind {
+    // The second stage gives the way back every character outside the chosen group; the
+    // backspace has probability 0.
+    PULL_LAW_SPEC,
+    // The second stage holds the letters given the chosen group (the way back 0), and the
+    // backspace has a prior in both stages.
+    PULL_LAW_CONDITIONED,
+};
+extern int pull_law;           // a pull_law_kind (PULL_LAW_SPEC)
+extern double backspace_prior; // --backspace-prior: the backspace's share under the conditioned law
 
 // ---- Start-up, loop, tick and frame -------------------------------------------------------
 void hex_startup(void); // everything up to and including the tick timer

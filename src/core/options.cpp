@@ -3,8 +3,10 @@
 #include "base/cmdline.h"
 #include "base/runfiles.h"
 #include "base/settings_file.h"
+#include "core/hex.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -15,7 +17,8 @@ const char *options_usage(void) {
            "[--session N]\n"
            "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
-           "           [--dead-zone PX]\n"
+           "           [--dead-zone PX] [--pull-law spec|conditioned] [--backspace-prior P]\n"
+           "           [--take-word]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -39,6 +42,15 @@ const char *options_usage(void) {
            "  --model FILE     the language model (default newmodel.mc)\n"
            "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
+           "  --pull-law LAW   how the pull weighs the neighbours: spec (the default: after a\n"
+           "                   group, the way back stands for every other letter) or\n"
+           "                   conditioned (the group's letters given the group; the backspace\n"
+           "                   has a small prior)\n"
+           "  --backspace-prior P\n"
+           "                   the backspace's probability under the conditioned law, 0 to 0.5\n"
+           "                   (default 0.05)\n"
+           "  --take-word      group QX <-, then down-right ([W]) writes the rest of the\n"
+           "                   completion shown at the top and a space\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -86,6 +98,9 @@ enum {
     OPT_MODEL,
     OPT_PULL,
     OPT_DEAD_ZONE,
+    OPT_PULL_LAW,
+    OPT_BACKSPACE_PRIOR,
+    OPT_TAKE_WORD,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -143,6 +158,22 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
             return TAKEN;
         *error = std::string("--dead-zone takes a number from 0 to 300, not '") + value + "'";
         return REFUSED;
+    case OPT_PULL_LAW:
+        if (std::strcmp(value, "spec") == 0 || std::strcmp(value, "conditioned") == 0) {
+            options->pull_law =
+                std::strcmp(value, "spec") == 0 ? PULL_LAW_SPEC : PULL_LAW_CONDITIONED;
+            return TAKEN;
+        }
+        *error = std::string("--pull-law takes spec or conditioned, not '") + value + "'";
+        return REFUSED;
+    case OPT_BACKSPACE_PRIOR:
+        if (cmdline_number(value, 0.0, 0.5, &options->backspace_prior))
+            return TAKEN;
+        *error = std::string("--backspace-prior takes a number from 0 to 0.5, not '") + value + "'";
+        return REFUSED;
+    case OPT_TAKE_WORD:
+        options->take_word = true;
+        return TAKEN;
     default:
         return NOT_MINE;
     }
@@ -170,6 +201,9 @@ static const option long_options[] = {
     {"model", required_argument, nullptr, OPT_MODEL},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
+    {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
+    {"backspace-prior", required_argument, nullptr, OPT_BACKSPACE_PRIOR},
+    {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},
@@ -239,8 +273,8 @@ session_settings options_session_settings(const hex_options *options) {
     s.pull = options->pull;
     s.dead_zone = options->dead_zone;
     // The model the start-up reads.
-    s.model_file = options->model_file.empty() ? find_runtime_file("newmodel.mc")
-                                               : options->model_file;
+    s.model_file =
+        options->model_file.empty() ? find_runtime_file("newmodel.mc") : options->model_file;
     s.learn_file = options->learn_file;
     s.shuffle = options->shuffle;
     s.shuffle_seed = options->shuffle_seed;

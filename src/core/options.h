@@ -21,11 +21,14 @@ struct hex_options {
     bool quit_symbol = false; // --quit-symbol: an ending in group "QX <-" (also with --type)
     int window_w = 800;       // --window WxH
     int window_h = 600;
-    bool fullscreen = false; // --fullscreen: the whole screen
-    int text_size = 0;       // --text-size N: text height in pixels; 0, the built-in layout
-    std::string model_file;  // --model FILE: the model instead of newmodel.mc
-    double pull = 1.0;       // --pull F: factor of the model's attraction forces, 0..1
-    double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
+    bool fullscreen = false;       // --fullscreen: the whole screen
+    int text_size = 0;             // --text-size N: text height in pixels; 0, the built-in layout
+    std::string model_file;        // --model FILE: the model instead of newmodel.mc
+    double pull = 1.0;             // --pull F: factor of the model's attraction forces, 0..1
+    double dead_zone = 30.0;       // --dead-zone PX: pixels of the 800 x 600 layout
+    int pull_law = 0;              // --pull-law spec|conditioned: a pull_law_kind of core/hex.h
+    double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
+    bool take_word = false;        // --take-word: group QX <-, then down-right, takes the word
     // Endings and outputs
     std::string out_file; // --out FILE: the text kept in FILE while it is written
     // The study's settings, recorded in the log's header block.

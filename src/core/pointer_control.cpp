@@ -3,6 +3,7 @@
 #include "base/state.h"
 #include "core/editor.h"
 #include "core/hex.h"
+#include "core/take_word.h"
 #include "core/texts.h"
 #include "platform/sysutils.h"
 #include "platform/xdesk.h"
@@ -33,6 +34,8 @@ const char *shown_label(int state, int k) {
         return letter_short_names[k];
     if (is_quit_move(state, k + 1))
         return quit_label;
+    if (is_take_word_move(state, k + 1))
+        return take_word_label;
     return letter_names[state - 1][k];
 }
 

@@ -4,6 +4,7 @@
 #include "core/hex.h"
 
 #include "core/editor.h"
+#include "core/take_word.h"
 #include "core/texts.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
@@ -37,9 +38,9 @@ static double label_probability(const char *label) {
     return 0.0;
 }
 
-void calculate_neighbour_probabilities(void) {
-    if (!letter_probs)
-        return;
+// The spec law: labels as the letters give them; in the second stage the way back carries
+// every character outside the chosen group.
+static void spec_neighbour_probabilities(void) {
     if (select_state == 0) {
         for (int g = 0; g < 6; g++) {
             double group = 0.0;
@@ -56,6 +57,54 @@ void calculate_neighbour_probabilities(void) {
     }
     // The way back carries every character outside the chosen group.
     neighbour_probs[way_back_move(select_state) - 1] = 1.0 - total;
+}
+
+static double take_word_probability(void);
+
+// The probability of the label at [group][d] under the conditioned law: the backspace has its
+// prior share; with the take-word symbol, taking has the probability of the completion shown
+// (a writer takes it when it is the word meant); the letters and the space share the rest in
+// their proportions.
+static double conditioned_label_probability(int group, int d, double take) {
+    const char *label = letter_names[group][d];
+    if (label[0] == '<')
+        return backspace_prior;
+    if (take_word_on && group == TAKE_WORD_GROUP - 1 && d == TAKE_WORD_MOVE - 1)
+        return (1.0 - backspace_prior) * take;
+    return (1.0 - backspace_prior) * (1.0 - take) * label_probability(label);
+}
+
+// The conditioned law. The second stage is the letters given the chosen group: a writer who
+// has crossed into a group meant it, so the way back, which writes nothing, gets 0 like an empty
+// label (leaving a wrong group then meets the push of an unlikely letter, no more), and the
+// group's labels share 1. When none of them has any probability, all six stay 0.
+static void conditioned_neighbour_probabilities(void) {
+    double take = take_word_on ? take_word_probability() : 0.0;
+    if (select_state == 0) {
+        for (int g = 0; g < 6; g++) {
+            double group = 0.0;
+            for (int d = 0; d < 6; d++)
+                group += conditioned_label_probability(g, d, take);
+            neighbour_probs[g] = group;
+        }
+        return;
+    }
+    double total = 0.0;
+    for (int d = 0; d < 6; d++) {
+        neighbour_probs[d] = conditioned_label_probability(select_state - 1, d, take);
+        total += neighbour_probs[d];
+    }
+    for (int d = 0; d < 6; d++)
+        neighbour_probs[d] = total > 0.0 ? neighbour_probs[d] / total : 0.0;
+}
+
+void calculate_neighbour_probabilities(void) {
+    if (!letter_probs)
+        return;
+    if (pull_law == PULL_LAW_CONDITIONED)
+        conditioned_neighbour_probabilities();
+    else
+        spec_neighbour_probabilities();
 }
 
 void add_probability_forces(void) {
@@ -126,6 +175,13 @@ int compute_selection_edges(const char *completion, int *codes) {
 
 static const word_entry *completion(int slot) {
     return static_cast<const word_entry *>(word_table->slots[slot].value);
+}
+
+// The sampled frequency of the completion this frame shows; 0 with none.
+static double take_word_probability(void) {
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+        return 0.0;
+    return completion(0)->prob;
 }
 
 // A fresh completion table for the word, replacing the last frame's.
@@ -212,7 +268,10 @@ void draw_spline_future(int paths) {
 }
 
 void draw_most_probable_word(void) {
-    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value) {
+        remember_shown_completion(edit_get_word_buf(), nullptr);
         return;
+    }
+    remember_shown_completion(edit_get_word_buf(), completion(0)->word);
     draw_completion(completion(0)->word);
 }

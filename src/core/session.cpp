@@ -9,10 +9,12 @@
 #include "core/session_log.h"
 #include "core/session_output.h"
 #include "core/session_report.h"
+#include "core/take_word.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -229,8 +231,14 @@ static bool copy_task_step(const session_tick *tick, long long now_ms,
     s.progress.crossings += tick->crossed ? 1 : 0;
     if (!*tick->symbol)
         return false;
-    if (!metrics_phrase_finished(session_phrase(), edit_written_text().c_str(), tick->symbol)) {
-        s.progress.input_stream += keystroke_of(tick->symbol);
+    // A taken word is its letters and a space, and ends a phrase as a space does.
+    const bool taken = std::strcmp(tick->symbol, take_word_label) == 0;
+    if (!metrics_phrase_finished(session_phrase(), edit_written_text().c_str(),
+                                 taken ? "_" : tick->symbol)) {
+        if (taken)
+            s.progress.input_stream += last_taken() + ' ';
+        else
+            s.progress.input_stream += keystroke_of(tick->symbol);
         return false;
     }
     *finished = measure_phrase(now_ms, true);

@@ -6,6 +6,7 @@
 
 #include "core/editor.h"
 #include "core/hex.h"
+#include "core/take_word.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 
@@ -191,6 +192,54 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_LT(record.ticks, 60 * 100);
 }
 
+// A writer who takes the completion when it is the word it writes, through the real loop and
+// model: fewer crossings than two a character, and the phrase exact.
+void write_taking_the_word(phrase_record *record) {
+    std::srand(1);
+    std::mt19937 rng(1);
+    take_word_on = 1;
+    probability_forces_on = 0; // the geometry alone: the test is of the symbol
+    writer_settings settings;
+    settings.take_word = true;
+    phrase_result result =
+        write_phrase("the people of the world", settings, &rng, headless_set_pointer);
+    record->ticks = result.ticks;
+    record->crossings = result.crossings;
+    record->wrong_crossings = result.wrong_crossings;
+    record->exact = result.exact;
+    std::snprintf(record->written, sizeof record->written, "%s", result.written.c_str());
+}
+
+TEST(WriterRun, TakingTheShownCompletionWritesTheWordInOneCrossing) {
+    phrase_record record = in_fresh_process(write_taking_the_word);
+    EXPECT_TRUE(record.exact);
+    EXPECT_STREQ(record.written, "the people of the world");
+    EXPECT_EQ(record.wrong_crossings, 0);
+    // At least one word taken: two crossings instead of two for each of its letters and space.
+    EXPECT_LT(record.crossings, 2 * 23);
+    EXPECT_EQ(record.crossings % 2, 0);
+}
+
+// The writer's choice between typing and taking.
+TEST(WriterMoves, TakesOnlyTheWordItWritesAndNotTheLast) {
+    struct take_case {
+        const char *phrase, *written;
+        int select_state;
+        const char *completion;
+        int code;
+    } cases[] = {
+        {"the end", "", 0, "the", TAKE_WORD_GROUP}, // the word shown: take it
+        {"the end", "t", TAKE_WORD_GROUP, "the", TAKE_WORD_MOVE},
+        {"the end", "th", 0, "they", 1},  // another word: type on (E)
+        {"the end", "the ", 0, "end", 1}, // the last word is typed
+        {"the end", "tx", 0, "the", 5},   // off track: the backspace first
+        {"the end", "the", 0, "the", 2},  // typed in full: the space as usual
+    };
+    for (const take_case &c : cases)
+        EXPECT_EQ(next_move_taking(c.phrase, c.written, c.select_state, c.completion), c.code)
+            << "'" << c.phrase << "' after '" << c.written << "' shown " << c.completion;
+}
+
 struct program_run {
     std::string output; // standard output
     int status;         // exit status, -1 when it did not exit
@@ -228,7 +277,8 @@ std::string read_file(const char *path) {
 TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
     ASSERT_NE(recorded.find("\nall "), std::string::npos);
-    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4"}) {
+    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law spec",
+                              " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
             run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1" + std::string(extra));
         EXPECT_EQ(run.status, 0) << extra;
@@ -271,6 +321,14 @@ TEST(WriterReaction, DelayedWriterIsSlowerAndStillWritesThePhrases) {
                   std::string::npos)
             << run.output;
         previous = delayed.seconds;
+    }
+}
+
+TEST(WriterProfiles, UnknownProfileAndLawAreRefused) {
+    for (const char *option : {"--profile fast", "--pull-law strong", "--backspace-prior 0.9"}) {
+        program_run run = run_command(HEX_BUILD_DIR "/hexsim tools/hexsim/sample_phrases.txt " +
+                                      std::string(option) + " 2>/dev/null");
+        EXPECT_EQ(run.status, 2) << option;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/editor.h"
 #include "core/hex.h"
+#include "core/take_word.h"
 #include "fake_sys.h"
 #include "motion/dynamics.h"
 
@@ -19,6 +20,10 @@ void reset_interface_state(void) {
     cur_hex_x = 1;
     cur_hex_y = 0;
     dmx = dmy = ddmx = ddmy = 0.0;
+    // The law of the unit tests of the neighbour probabilities and forces, whatever the default.
+    pull_law = PULL_LAW_SPEC;
+    take_word_on = 0;
+    remember_shown_completion(nullptr, nullptr);
     fake_sys_reset();
     dynamics_reset();
     edit_init();

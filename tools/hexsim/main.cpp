@@ -7,9 +7,11 @@
 #include "core/editor.h"
 #include "core/hex.h"
 #include "core/metrics.h"
+#include "core/take_word.h"
 #include "lmodel/learner.h"
 #include "lmodel/ptrie.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +40,25 @@ static const char usage[] =
     "                   mixing the two models\n"
     "  --reaction-ms MS the writer steers from the screen as it was MS ago, rounded to whole\n"
     "                   10 ms updates, 0 to 2000 (0: no delay, a ceiling no person reaches)\n"
+    "  --pull-law LAW   spec (the default) or conditioned, as hex --pull-law\n"
+    "  --backspace-prior P\n"
+    "                   the backspace's probability under the conditioned law (0.05)\n"
+    "  --take-word      the [W] symbol of hex --take-word stands in the table, and the writer\n"
+    "                   takes the completion shown when it is the word it writes\n"
+    "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
+    "                   sight, anticipating, anticipating-every-tick; the options below and\n"
+    "                   those above set its parameters one by one, wherever they stand\n"
+    "  --aim-ms MS      a new aim every MS, the hand holding the last in between (10: every\n"
+    "                   update)\n"
+    "  --hand-lag-ms MS time constant of the hand following the aim (0: none)\n"
+    "  --aim-error F    standard deviation of the aim per pixel of the hand's movement (0)\n"
+    "  --push-after-ms MS, --push-rate F, --push-max F\n"
+    "                   no crossing for MS: the gain grows by F per second up to a factor\n"
+    "                   (rate 0: never pushes harder)\n"
+    "  --anticipate     predicts where the hexagons are now from its own pointer since what it\n"
+    "                   sees, by the rate control without the forces\n"
+    "  --no-anticipate  steers from what it sees\n"
+    "  --pause-ms MS    rests the pointer MS after each crossing it sees, choosing (0)\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "A value follows its option as the next word or after '=': --seed=7.\n"
@@ -45,7 +66,10 @@ static const char usage[] =
 
 struct hexsim_options {
     std::string file;
+    std::string profile = "oracle";
     double pull = 1.0;
+    int pull_law = PULL_LAW_SPEC;
+    double backspace_prior = 0.05;
     int samples = 200;
     unsigned seed = 1;
     writer_settings writer;
@@ -66,6 +90,20 @@ enum {
     OPT_LEARN,
     OPT_NO_MIXTURE,
     OPT_REACTION_MS,
+    OPT_PULL_LAW,
+    OPT_BACKSPACE_PRIOR,
+    OPT_TAKE_WORD,
+    // The human-like writer.
+    OPT_PROFILE,
+    OPT_AIM_MS,
+    OPT_HAND_LAG_MS,
+    OPT_AIM_ERROR,
+    OPT_PUSH_AFTER_MS,
+    OPT_PUSH_RATE,
+    OPT_PUSH_MAX,
+    OPT_ANTICIPATE,
+    OPT_NO_ANTICIPATE,
+    OPT_PAUSE_MS,
 };
 
 static const option long_options[] = {
@@ -82,13 +120,93 @@ static const option long_options[] = {
     {"learn", no_argument, nullptr, OPT_LEARN},
     {"no-mixture", no_argument, nullptr, OPT_NO_MIXTURE},
     {"reaction-ms", required_argument, nullptr, OPT_REACTION_MS},
+    {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
+    {"backspace-prior", required_argument, nullptr, OPT_BACKSPACE_PRIOR},
+    {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
+    {"profile", required_argument, nullptr, OPT_PROFILE},
+    {"aim-ms", required_argument, nullptr, OPT_AIM_MS},
+    {"hand-lag-ms", required_argument, nullptr, OPT_HAND_LAG_MS},
+    {"aim-error", required_argument, nullptr, OPT_AIM_ERROR},
+    {"push-after-ms", required_argument, nullptr, OPT_PUSH_AFTER_MS},
+    {"push-rate", required_argument, nullptr, OPT_PUSH_RATE},
+    {"push-max", required_argument, nullptr, OPT_PUSH_MAX},
+    {"anticipate", no_argument, nullptr, OPT_ANTICIPATE},
+    {"no-anticipate", no_argument, nullptr, OPT_NO_ANTICIPATE},
+    {"pause-ms", required_argument, nullptr, OPT_PAUSE_MS},
     {nullptr, 0, nullptr, 0},
 };
 
 enum parse_result { RUN, HELP, VERSION, BAD };
 
+static int ticks_of(double ms) {
+    return (int)std::lround(ms / WRITER_TICK_MS);
+}
+
+// The named writers. The human-like ones share what people bring to the task: they see the
+// screen 200 ms late, aim afresh every 100 ms, their hand follows the aim with a 60 ms lag and
+// misses by a tenth of its movement; they differ in gain, in pushing harder when no crossing
+// comes, and in anticipating the plane.
+static bool apply_profile(const std::string &name, writer_settings *writer) {
+    writer_settings settings;
+    if (name == "oracle") {
+        *writer = settings;
+        return true;
+    }
+    if (name == "noisy-oracle") {
+        settings.noise = 200;
+        *writer = settings;
+        return true;
+    }
+    settings.reaction_ticks = ticks_of(200);
+    settings.aim_ticks = ticks_of(100);
+    settings.hand_lag_ms = 60;
+    settings.aim_error = 0.1;
+    settings.pause_ticks = ticks_of(100);
+    settings.push_after_ms = 500;
+    settings.push_rate = 1.0;
+    settings.push_max = 2.0;
+    if (name == "sight-gentle") {
+        settings.gain = 0.6;
+        settings.push_rate = 0.0;
+    } else if (name == "sight") {
+        settings.gain = 0.8;
+    } else if (name == "anticipating" || name == "anticipating-every-tick") {
+        settings.gain = 1.0;
+        settings.anticipate = true;
+        if (name == "anticipating-every-tick")
+            settings.aim_ticks = 1;
+    } else {
+        return false;
+    }
+    *writer = settings;
+    return true;
+}
+
+// The profile first, wherever it stands, so that the other options set its parameters.
+static bool read_profile(int argc, char **argv, hexsim_options *options, std::string *error) {
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i], name;
+        if (word == "--")
+            break;
+        if (word.rfind("--profile=", 0) == 0)
+            name = word.substr(10);
+        else if (word == "--profile" && i + 1 < argc)
+            name = argv[++i];
+        else
+            continue;
+        if (!apply_profile(name, &options->writer)) {
+            *error = "unknown profile '" + name + "'";
+            return false;
+        }
+        options->profile = name;
+    }
+    return true;
+}
+
 static parse_result parse_options(int argc, char **argv, hexsim_options *options,
                                   std::string *error) {
+    if (!read_profile(argc, argv, options, error))
+        return BAD;
     cmdline_start();
     int code, index = -1;
     while ((code = getopt_long(argc, argv, ":h", long_options, &index)) != -1) {
@@ -139,6 +257,53 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             ok = cmdline_number(optarg, 0, 2000, &value);
             if (ok)
                 options->writer.reaction_ticks = (int)std::lround(value / WRITER_TICK_MS);
+            break;
+        // The force law.
+        case OPT_PULL_LAW:
+            ok = std::strcmp(optarg, "spec") == 0 || std::strcmp(optarg, "conditioned") == 0;
+            if (ok)
+                options->pull_law =
+                    std::strcmp(optarg, "spec") == 0 ? PULL_LAW_SPEC : PULL_LAW_CONDITIONED;
+            break;
+        case OPT_BACKSPACE_PRIOR:
+            ok = cmdline_number(optarg, 0, 0.5, &options->backspace_prior);
+            break;
+        case OPT_TAKE_WORD:
+            options->writer.take_word = true;
+            break;
+        // The human-like writer.
+        case OPT_PROFILE:
+            break; // read first
+        case OPT_AIM_MS:
+            ok = cmdline_number(optarg, 10, 2000, &value);
+            if (ok)
+                options->writer.aim_ticks = std::max(1, ticks_of(value));
+            break;
+        case OPT_HAND_LAG_MS:
+            ok = cmdline_number(optarg, 0, 2000, &options->writer.hand_lag_ms);
+            break;
+        case OPT_AIM_ERROR:
+            ok = cmdline_number(optarg, 0, 2, &options->writer.aim_error);
+            break;
+        case OPT_PUSH_AFTER_MS:
+            ok = cmdline_number(optarg, 0, 60000, &options->writer.push_after_ms);
+            break;
+        case OPT_PUSH_RATE:
+            ok = cmdline_number(optarg, 0, 100, &options->writer.push_rate);
+            break;
+        case OPT_PUSH_MAX:
+            ok = cmdline_number(optarg, 1, 100, &options->writer.push_max);
+            break;
+        case OPT_ANTICIPATE:
+            options->writer.anticipate = true;
+            break;
+        case OPT_NO_ANTICIPATE:
+            options->writer.anticipate = false;
+            break;
+        case OPT_PAUSE_MS:
+            ok = cmdline_number(optarg, 0, 5000, &value);
+            if (ok)
+                options->writer.pause_ticks = ticks_of(value);
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -264,6 +429,9 @@ int main(int argc, char **argv) {
     std::srand(options.seed);
     probability_forces_on = options.pull > 0.0 ? 1 : 0;
     pull_strength = options.pull;
+    pull_law = options.pull_law;
+    backspace_prior = options.backspace_prior;
+    take_word_on = options.writer.take_word ? 1 : 0;
     completion_samples = options.samples;
     std::mt19937 rng(options.seed);
     if (options.learn)
@@ -282,6 +450,17 @@ int main(int argc, char **argv) {
     // Said only when set, so that the figures of the ceiling read as they always have.
     if (options.writer.reaction_ticks > 0)
         std::printf("reaction %d ms\n", options.writer.reaction_ticks * WRITER_TICK_MS);
+    if (options.pull_law == PULL_LAW_CONDITIONED)
+        std::printf("pull law conditioned, backspace prior %g\n", options.backspace_prior);
+    if (options.writer.take_word)
+        std::printf("take word\n");
+    const writer_settings &w = options.writer;
+    if (options.profile != "oracle" || w.human_like())
+        std::printf("profile %s: aim every %d ms, hand lag %g ms, aim error %g, push after %g ms "
+                    "by %g/s up to %g, %s, pause %d ms\n",
+                    options.profile.c_str(), w.aim_ticks * WRITER_TICK_MS, w.hand_lag_ms,
+                    w.aim_error, w.push_after_ms, w.push_rate, w.push_max,
+                    w.anticipate ? "anticipating" : "by sight", w.pause_ticks * WRITER_TICK_MS);
     std::printf("%-4s %9s %7s %11s %6s %6s  %s\n", "#", "seconds", "wpm", "cross/char", "wrong",
                 "exact", "phrase");
     int ticks = 0, crossings = 0, wrong = 0, exact = 0;

@@ -2,7 +2,9 @@
 
 #include "core/editor.h"
 #include "core/hex.h"
+#include "core/take_word.h"
 #include "lattice/hexutils.h"
+#include "motion/dynamics.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +66,25 @@ int next_move(const std::string &phrase, const std::string &written, int select_
     return way_back_move(select_state);
 }
 
+int next_move_taking(const std::string &phrase, const std::string &written, int select_state,
+                     const std::string &completion) {
+    bool on_track =
+        written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
+    if (on_track && !completion.empty()) {
+        size_t start = written.rfind(' ');
+        start = start == std::string::npos ? 0 : start + 1;
+        size_t end = phrase.find(' ', start);
+        bool more = end != std::string::npos && written.size() < end;
+        if (more && completion == phrase.substr(start, end - start)) {
+            if (select_state == 0)
+                return TAKE_WORD_GROUP;
+            if (select_state == TAKE_WORD_GROUP)
+                return TAKE_WORD_MOVE;
+        }
+    }
+    return next_move(phrase, written, select_state);
+}
+
 void steer_pointer(int code, double gain, double track, int *x, int *y) {
     int cx, cy, tx, ty;
     hex_pts(cur_hex_x, cur_hex_y, &cx, &cy);
@@ -111,7 +132,139 @@ writer_view writer_look(void) {
     }
     view.select_state = select_state;
     view.written = written_text();
+    view.completion = shown_completion();
+    for (char &c : view.completion)
+        c = (char)std::tolower((unsigned char)c);
     return view;
+}
+
+// The word being written when written is on track for phrase and a word follows it; "" else.
+static std::string word_to_take(const std::string &phrase, const std::string &written) {
+    if (written.size() >= phrase.size() || phrase.compare(0, written.size(), written) != 0)
+        return "";
+    size_t start = written.rfind(' ');
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = phrase.find(' ', start);
+    if (end == std::string::npos || written.size() >= end)
+        return "";
+    return phrase.substr(start, end - start);
+}
+
+enum { TAKE_WAIT_TICKS = 50 }; // how long a writer in the group waits for the word to show
+
+// The writer's next move. The completion shown may change from one frame to the next: once the
+// writer has gone for the take it keeps to the group, and there waits, the pointer at rest, until
+// the word shows again (for at most TAKE_WAIT_TICKS), crossing only while it reads right.
+static int move_for(const std::string &phrase, const writer_settings &settings,
+                    const writer_view &seen, writer_sight *sight) {
+    if (!settings.take_word)
+        return next_move(phrase, seen.written, seen.select_state);
+    int code = next_move_taking(phrase, seen.written, seen.select_state, seen.completion);
+    if (!sight)
+        return code;
+    if (sight->taking && sight->taking_at != seen.written)
+        sight->taking = false;
+    if (!sight->taking) {
+        std::string word = word_to_take(phrase, seen.written);
+        sight->taking = !word.empty() && seen.completion == word;
+        sight->taking_at = seen.written;
+        sight->take_waited = 0;
+        return code;
+    }
+    if (seen.select_state == 0)
+        return TAKE_WORD_GROUP;
+    if (seen.select_state != TAKE_WORD_GROUP)
+        return code;
+    if (seen.completion == word_to_take(phrase, seen.written))
+        return TAKE_WORD_MOVE;
+    if (++sight->take_waited <= TAKE_WAIT_TICKS)
+        return 0;
+    sight->taking = false; // it did not come back: type the word
+    return next_move(phrase, seen.written, seen.select_state);
+}
+
+// The plane's motion that the pointer positions give by the rate control alone (dead zone and
+// the slow-down near a centre, no forces, no fish-eye), applied to the drawn centres seen:
+// where the anticipating writer believes they stand now.
+static void anticipate_centres(const std::deque<std::pair<int, int>> &commands, double *cx,
+                               double *cy, double *tx, double *ty) {
+    for (const auto &[px, py] : commands) {
+        double u[2] = {(half_width - px) / 10.0, (half_height - py) / 10.0};
+        for (double &v : u)
+            v = std::abs(v) < d_zone ? 0.0 : v - std::copysign(d_zone, v);
+        double r = std::hypot(*cx - half_width, *cy - half_height);
+        double slow = 1.0 - 0.8 * std::exp(-(r + 1.0) / 20.0);
+        *cx += 0.5 * slow * u[0];
+        *cy += 0.5 * slow * u[1];
+        *tx += 0.5 * slow * u[0];
+        *ty += 0.5 * slow * u[1];
+    }
+}
+
+// A new aim of the human-like writer from what it sees: the screen centre while it rests, else
+// the steering rule with its gain (pushed harder the longer no crossing came), off by an error
+// that grows with the hand's movement.
+static void aim_human(const writer_settings &settings, const writer_view &seen, int code,
+                      std::mt19937 *rng, writer_sight *sight) {
+    if (code == 0 || sight->pause_left > 0) {
+        sight->aim_x = half_width;
+        sight->aim_y = half_height;
+        return;
+    }
+    double cx = seen.centre_x, cy = seen.centre_y;
+    double tx = seen.neighbour_x[code - 1], ty = seen.neighbour_y[code - 1];
+    if (settings.anticipate)
+        anticipate_centres(sight->commands, &cx, &cy, &tx, &ty);
+    double gain = settings.gain;
+    double waited_ms = sight->since_crossing * WRITER_TICK_MS - settings.push_after_ms;
+    if (settings.push_rate > 0 && waited_ms > 0)
+        gain *= std::min(settings.push_max, 1.0 + settings.push_rate * waited_ms / 1000.0);
+    int px, py;
+    steer_between((int)std::lround(cx), (int)std::lround(cy), (int)std::lround(tx),
+                  (int)std::lround(ty), gain, settings.track, &px, &py);
+    sight->aim_x = px;
+    sight->aim_y = py;
+    if (settings.aim_error > 0) {
+        double movement = std::hypot(px - sight->hand_x, py - sight->hand_y);
+        std::normal_distribution<double> error(0.0, settings.aim_error * movement + 1e-9);
+        sight->aim_x += error(*rng);
+        sight->aim_y += error(*rng);
+    }
+}
+
+// The human-like writer's pointer for this tick: aims at its interval, pauses after each
+// crossing it sees, and a hand that follows the aim with a first-order lag.
+static void steer_human(const writer_settings &settings, const writer_view &seen, int code,
+                        std::mt19937 *rng, writer_sight *sight, int *x, int *y) {
+    if (!sight->hand_placed) {
+        sight->hand_x = half_width;
+        sight->hand_y = half_height;
+        sight->hand_placed = true;
+    }
+    bool crossed = sight->seen_any && (seen.hex_x != sight->seen_x || seen.hex_y != sight->seen_y);
+    sight->seen_any = true;
+    sight->seen_x = seen.hex_x;
+    sight->seen_y = seen.hex_y;
+    if (crossed) {
+        sight->since_crossing = 0;
+        sight->pause_left = settings.pause_ticks;
+    } else {
+        sight->since_crossing++;
+    }
+    if (sight->ticks_to_aim <= 0 || (crossed && settings.pause_ticks > 0)) {
+        aim_human(settings, seen, code, rng, sight);
+        sight->ticks_to_aim = settings.aim_ticks;
+    }
+    sight->ticks_to_aim--;
+    if (sight->pause_left > 0 && --sight->pause_left == 0)
+        sight->ticks_to_aim = 0; // the choice made: aim at once
+    double follow = settings.hand_lag_ms > 0
+                        ? 1.0 - std::exp(-(double)WRITER_TICK_MS / settings.hand_lag_ms)
+                        : 1.0;
+    sight->hand_x += follow * (sight->aim_x - sight->hand_x);
+    sight->hand_y += follow * (sight->aim_y - sight->hand_y);
+    *x = std::clamp((int)std::lround(sight->hand_x), 0, screen_w - 1);
+    *y = std::clamp((int)std::lround(sight->hand_y), 0, screen_h - 1);
 }
 
 bool write_tick(const std::string &phrase, const writer_settings &settings, std::mt19937 *rng,
@@ -128,13 +281,24 @@ bool write_tick(const std::string &phrase, const writer_settings &settings, std:
         // started reading.
         seen = &sight->views.front();
     }
-    int code = next_move(phrase, seen->written, seen->select_state);
-    if (code == 0) {
+    int code = move_for(phrase, settings, *seen, sight);
+    int px = half_width, py = half_height;
+    if (sight && settings.human_like()) {
+        steer_human(settings, *seen, code, rng, sight, &px, &py);
+        if (settings.noise > 0) {
+            std::normal_distribution<double> noise(0.0, settings.noise);
+            px = std::clamp(px + (int)std::lround(noise(*rng)), 0, screen_w - 1);
+            py = std::clamp(py + (int)std::lround(noise(*rng)), 0, screen_h - 1);
+        }
+        set_pointer(px, py);
+        sight->commands.push_back({px, py});
+        while ((int)sight->commands.size() > settings.reaction_ticks)
+            sight->commands.pop_front();
+    } else if (code == 0) {
         // Written as seen but not yet in the present: keep the pointer at rest until the
         // writer sees what happened.
         set_pointer(half_width, half_height);
     } else {
-        int px, py;
         steer_between(seen->centre_x, seen->centre_y, seen->neighbour_x[code - 1],
                       seen->neighbour_y[code - 1], settings.gain, settings.track, &px, &py);
         if (settings.noise > 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <random>
 #include <string>
 
@@ -31,6 +32,11 @@ std::string written_text(void);
 // Direction code 1..6 of the next move that brings written towards phrase, given select_state;
 // 0 once written equals phrase.
 int next_move(const std::string &phrase, const std::string &written, int select_state);
+// The same for a writer who takes the word (core/take_word.h) when the completion shown (small
+// letters) is the word being written, more of it is still to come and a word follows it (a
+// phrase's last word is typed: the taken space would have to be taken back).
+int next_move_taking(const std::string &phrase, const std::string &written, int select_state,
+                     const std::string &completion);
 
 // Pointer position for a move in direction code from the current hexagon: the screen centre plus
 // gain times (the offset of that neighbour's drawn centre from the screen centre, plus track
@@ -47,16 +53,33 @@ struct writer_view {
     int neighbour_x[6], neighbour_y[6];        // drawn centres of its neighbours, by direction
     int neighbour_column[6], neighbour_row[6]; // their lattice coordinates
     int select_state;
-    std::string written; // as written_text()
+    std::string written;    // as written_text()
+    std::string completion; // shown at the top, small letters ("" none)
 };
 
 // The view of the present screen.
 writer_view writer_look(void);
 
 // The views of the last few ticks, newest last: a writer with a reaction time steers from the
-// oldest of them.
+// oldest of them. With it what the hand does between aims.
 struct writer_sight {
     std::deque<writer_view> views;
+    // The pointer positions set since the oldest view, oldest first: what an anticipating
+    // writer knows it did since what it sees.
+    std::deque<std::pair<int, int>> commands;
+    double hand_x = 0, hand_y = 0; // where the hand holds the pointer
+    bool hand_placed = false;
+    double aim_x = 0, aim_y = 0; // where the hand is heading
+    int ticks_to_aim = 0;        // until the next aim
+    int pause_left = 0;          // ticks of the choice pause still to come
+    int since_crossing = 0;      // ticks since the latest crossing seen
+    int seen_x = 0, seen_y = 0;  // the current hexagon of the latest view seen
+    bool seen_any = false;
+    // The text as seen when the writer decided to take the completion: it keeps to that until
+    // the text changes, as the completion shown may change from one frame to the next.
+    std::string taking_at;
+    bool taking = false;
+    int take_waited = 0; // ticks waited in the group for the word to show again
 };
 
 struct writer_settings {
@@ -66,6 +89,23 @@ struct writer_settings {
     int max_ticks = 12000; // a phrase still unwritten after this many ticks is given up
     // The writer sees the screen as it was this long ago, in ticks (0: the present, the ceiling).
     int reaction_ticks = 0;
+
+    // ---- The human-like writer; the values here are the oracle's ----
+    int aim_ticks = 1;        // a new aim every this many ticks; the hand holds it in between
+    double hand_lag_ms = 0.0; // time constant of the hand's first-order lag behind the aim
+    double aim_error = 0.0;   // standard deviation of the aim per pixel of the hand's movement
+    double push_after_ms = 0; // with push_rate: how long it waits for a crossing
+    double push_rate = 0.0;   // then its gain grows by this share per second (0: never)
+    double push_max = 1.0;    // up to this factor
+    bool anticipate = false;  // predicts the plane from its own pointer since what it sees
+    int pause_ticks = 0;      // rests the pointer this long after each crossing it sees
+    bool take_word = false;   // takes the word when the completion shown is the one it writes
+
+    // Whether any of the above differs from the oracle's.
+    bool human_like() const {
+        return aim_ticks != 1 || hand_lag_ms > 0 || aim_error > 0 || push_rate > 0 || anticipate ||
+               pause_ticks > 0;
+    }
 };
 
 struct phrase_result {
