@@ -252,10 +252,10 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     std::vector<std::string> keys;
     for (auto &[key, value] : updates.header)
         keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"participant", "condition", "session", "started", "version",
-                                        "speed", "pull", "dead_zone", "model", "model_sha256",
-                                        "learn", "window", "phrases", "shuffle", "count"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "participant", "condition", "session", "started", "version", "speed",
+                        "pull", "dead_zone", "pull_law", "backspace_prior", "take_word", "model",
+                        "model_sha256", "learn", "window", "phrases", "shuffle", "count"}));
     std::map<std::string, std::string> value(updates.header.begin(), updates.header.end());
     EXPECT_EQ(value["participant"], "P07");
     EXPECT_EQ(value["condition"], "pull on");

@@ -272,6 +272,9 @@ session_settings options_session_settings(const hex_options *options) {
     s.speed = options->speed;
     s.pull = options->pull;
     s.dead_zone = options->dead_zone;
+    s.pull_law = options->pull_law == PULL_LAW_CONDITIONED ? "conditioned" : "spec";
+    s.backspace_prior = options->backspace_prior;
+    s.take_word = options->take_word;
     // The model the start-up reads.
     s.model_file =
         options->model_file.empty() ? find_runtime_file("newmodel.mc") : options->model_file;

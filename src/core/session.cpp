@@ -75,6 +75,9 @@ static session_header header_of(const session_settings *s) {
     h.speed = s->speed;
     h.pull = s->pull;
     h.dead_zone = s->dead_zone;
+    h.pull_law = s->pull_law;
+    h.backspace_prior = s->backspace_prior;
+    h.take_word = s->take_word;
     h.model = full_path(s->model_file);
     std::string unreadable; // the start-up says why when it reads the model
     if (!s->model_file.empty())

@@ -28,8 +28,11 @@ struct session_header {
     std::string started; // ISO 8601 local time with its offset (session_log_timestamp)
     std::string version;
     double speed;
-    double pull;      // strength of the model's attraction forces, 0..1
-    double dead_zone; // pixels of the 800 x 600 layout
+    double pull;          // strength of the model's attraction forces, 0..1
+    double dead_zone;     // pixels of the 800 x 600 layout
+    std::string pull_law; // "spec" or "conditioned"
+    double backspace_prior;
+    bool take_word;
     std::string model, model_sha256, learn;
     int window_width, window_height; // 0 x 0 while there is no window: the value stays empty
     std::string phrases, shuffle, count;
