@@ -12,6 +12,20 @@ namespace {
 GFX_VTABLE fast_table;
 void (*library_hfill)(BITMAP *, int, int, int, int) = nullptr;
 
+// A span of row y put in order and clipped as the library's span fill clips it; false when
+// nothing of it is left.
+bool clip_span(const BITMAP *bitmap, int *x1, int y, int *x2) {
+    if (*x1 > *x2)
+        std::swap(*x1, *x2);
+    if (bitmap->clip) {
+        if (y < bitmap->ct || y >= bitmap->cb)
+            return false;
+        *x1 = std::max(*x1, bitmap->cl);
+        *x2 = std::min(*x2, bitmap->cr - 1);
+    }
+    return *x1 <= *x2;
+}
+
 // As the library's span fill: ends in either order, clipped to the bitmap's clip rectangle;
 // other drawing modes than solid go to the library.
 void fast_hfill(BITMAP *bitmap, int x1, int y, int x2, int color) {
@@ -19,15 +33,7 @@ void fast_hfill(BITMAP *bitmap, int x1, int y, int x2, int color) {
         library_hfill(bitmap, x1, y, x2, color);
         return;
     }
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (bitmap->clip) {
-        if (y < bitmap->ct || y >= bitmap->cb)
-            return;
-        x1 = std::max(x1, bitmap->cl);
-        x2 = std::min(x2, bitmap->cr - 1);
-    }
-    if (x1 > x2)
+    if (!clip_span(bitmap, &x1, y, &x2))
         return;
     uint32_t *line = reinterpret_cast<uint32_t *>(bitmap->line[y]);
     std::fill(line + x1, line + x2 + 1, static_cast<uint32_t>(color));
@@ -51,15 +57,7 @@ disc_rows recorded;
 GFX_VTABLE recording_table;
 
 void record_hfill(BITMAP *bitmap, int x1, int y, int x2, int) {
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (bitmap->clip) {
-        if (y < bitmap->ct || y >= bitmap->cb)
-            return;
-        x1 = std::max(x1, bitmap->cl);
-        x2 = std::min(x2, bitmap->cr - 1);
-    }
-    if (x1 > x2)
+    if (!clip_span(bitmap, &x1, y, &x2))
         return;
     if (y < 0 || y >= static_cast<int>(recorded.left.size())) {
         recorded.irregular = true;
