@@ -10,7 +10,7 @@ set -eu
 build=${1:-build}
 jobs=${2:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
 profiles=${MATRIX_PROFILES:-"sight-gentle sight anticipating anticipating-every-tick noisy-oracle oracle"}
-settings=${MATRIX_SETTINGS:-"off:--pull,0 spec:--pull,1 spec-0.5:--pull,0.5 cond:--pull-law,conditioned,--pull,1 cond-0.5:--pull-law,conditioned,--pull,0.5 cond-0.35:--pull-law,conditioned,--pull,0.35 cond-0.25:--pull-law,conditioned,--pull,0.25"}
+settings=${MATRIX_SETTINGS:-"off:--pull,0 plain:--pull,1 plain-0.5:--pull,0.5 cond:--pull-law,conditioned,--pull,1 cond-0.5:--pull-law,conditioned,--pull,0.5 cond-0.35:--pull-law,conditioned,--pull,0.35 cond-0.25:--pull-law,conditioned,--pull,0.25"}
 seeds=${MATRIX_SEEDS:-"1 2 3 4 5"}
 phrases=data/phrases.txt
 out=$(mktemp -d)

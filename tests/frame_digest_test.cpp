@@ -123,7 +123,7 @@ class FrameDigest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_interface_state();
-        pull_law = PULL_LAW_SPEC; // the law the digests were recorded with
+        pull_law = PULL_LAW_PLAIN; // the law the digests were recorded with
         old_hex_x = old_hex_y = 0;
         cur_pos_x = cur_pos_y = 0;
         acc = create_estimator(6, 0.95);

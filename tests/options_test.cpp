@@ -148,7 +148,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(defaults.pull, 1.0);
     EXPECT_EQ(defaults.dead_zone, 30.0);
     EXPECT_EQ(defaults.text_size, 0);
-    EXPECT_EQ(defaults.pull_law, PULL_LAW_SPEC);
+    EXPECT_EQ(defaults.pull_law, PULL_LAW_PLAIN);
     EXPECT_EQ(defaults.backspace_prior, 0.05);
     EXPECT_FALSE(defaults.take_word);
 
@@ -182,7 +182,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
          "--window takes WIDTHxHEIGHT, each 100 to 10000, not '-800x600'"},
         {{"--pull", "1.5"}, "--pull takes a number from 0 to 1, not '1.5'"},
         {{"--dead-zone", "-1"}, "--dead-zone takes a number from 0 to 300, not '-1'"},
-        {{"--pull-law", "strong"}, "--pull-law takes spec or conditioned, not 'strong'"},
+        {{"--pull-law", "strong"}, "--pull-law takes plain or conditioned, not 'strong'"},
         {{"--backspace-prior", "0.6"}, "--backspace-prior takes a number from 0 to 0.5, not '0.6'"},
         {{"--take-word=1"}, "--take-word takes no value"},
         {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},

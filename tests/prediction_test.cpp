@@ -26,7 +26,7 @@ double letter_storage[27];
 class Prediction : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_interface_state(); // the spec law, which the tests of the rules hold
+        reset_interface_state(); // the plain law, which the tests of the rules hold
         std::fill(std::begin(letter_storage), std::end(letter_storage), 0.0);
         letter_probs = letter_storage;
         if (!cspl)
@@ -271,7 +271,7 @@ TEST_F(Prediction, ConditionedSecondStageSumsToOneWithTheTargetMostProbable) {
     EXPECT_EQ(neighbour_sum(), 0.0);
 }
 
-// The spec law reads no prior: the backspace stays at 0 whatever backspace_prior holds.
+// The plain law reads no prior: the backspace stays at 0 whatever backspace_prior holds.
 TEST_F(Prediction, SpecLawIgnoresTheBackspacePrior) {
     backspace_prior = 0.3;
     letter_probs['x' - 'a'] = 1.0;

@@ -13,6 +13,6 @@ void ending_guard_standard_streams(void);
 // saves the personal model and closes the session (its metrics table on stderr). Status: 0 for
 // Escape or the close button, 128 + the signal's number after a signal, 1 when the display or
 // the window was lost; 1 instead whenever the text could not be printed or kept, or the personal
-// model not saved, or the log not written (each said on stderr). Runs once, on whichever thread calls it first; later calls
-// wait for it and return the same status.
+// model not saved, or the log not written (each said on stderr). Runs once, on whichever thread
+// calls it first; later calls wait for it and return the same status.
 int hex_finish(const end_request &why);

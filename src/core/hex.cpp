@@ -73,7 +73,7 @@ int probability_forces_on = 1;
 const char *learn_file = nullptr;
 const char *model_file = nullptr;
 double pull_strength = 1.0;
-int pull_law = PULL_LAW_SPEC;
+int pull_law = PULL_LAW_PLAIN;
 double backspace_prior = 0.05;
 
 // ---- Start-up ---------------------------------------------------------------------------------

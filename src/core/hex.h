@@ -66,12 +66,12 @@ extern double pull_strength;      // --pull: factor of the six attraction forces
 enum pull_law_kind {
     // The second stage gives the way back every character outside the chosen group; the
     // backspace has probability 0.
-    PULL_LAW_SPEC,
+    PULL_LAW_PLAIN,
     // The second stage holds the letters given the chosen group (the way back 0), and the
     // backspace has a prior in both stages.
     PULL_LAW_CONDITIONED,
 };
-extern int pull_law;           // a pull_law_kind (PULL_LAW_SPEC)
+extern int pull_law;           // a pull_law_kind (PULL_LAW_PLAIN)
 extern double backspace_prior; // --backspace-prior: the backspace's share under the conditioned law
 
 // ---- Start-up, loop, tick and frame -------------------------------------------------------

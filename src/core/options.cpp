@@ -17,7 +17,7 @@ const char *options_usage(void) {
            "[--session N]\n"
            "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
-           "           [--dead-zone PX] [--pull-law spec|conditioned] [--backspace-prior P]\n"
+           "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
@@ -42,7 +42,7 @@ const char *options_usage(void) {
            "  --model FILE     the language model (default newmodel.mc)\n"
            "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
-           "  --pull-law LAW   how the pull weighs the neighbours: spec (the default: after a\n"
+           "  --pull-law LAW   how the pull weighs the neighbours: plain (the default: after a\n"
            "                   group, the way back stands for every other letter) or\n"
            "                   conditioned (the group's letters given the group; the backspace\n"
            "                   has a small prior)\n"
@@ -159,12 +159,12 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         *error = std::string("--dead-zone takes a number from 0 to 300, not '") + value + "'";
         return REFUSED;
     case OPT_PULL_LAW:
-        if (std::strcmp(value, "spec") == 0 || std::strcmp(value, "conditioned") == 0) {
+        if (std::strcmp(value, "plain") == 0 || std::strcmp(value, "conditioned") == 0) {
             options->pull_law =
-                std::strcmp(value, "spec") == 0 ? PULL_LAW_SPEC : PULL_LAW_CONDITIONED;
+                std::strcmp(value, "plain") == 0 ? PULL_LAW_PLAIN : PULL_LAW_CONDITIONED;
             return TAKEN;
         }
-        *error = std::string("--pull-law takes spec or conditioned, not '") + value + "'";
+        *error = std::string("--pull-law takes plain or conditioned, not '") + value + "'";
         return REFUSED;
     case OPT_BACKSPACE_PRIOR:
         if (cmdline_number(value, 0.0, 0.5, &options->backspace_prior))
@@ -272,7 +272,7 @@ session_settings options_session_settings(const hex_options *options) {
     s.speed = options->speed;
     s.pull = options->pull;
     s.dead_zone = options->dead_zone;
-    s.pull_law = options->pull_law == PULL_LAW_CONDITIONED ? "conditioned" : "spec";
+    s.pull_law = options->pull_law == PULL_LAW_CONDITIONED ? "conditioned" : "plain";
     s.backspace_prior = options->backspace_prior;
     s.take_word = options->take_word;
     // The model the start-up reads.

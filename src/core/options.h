@@ -26,7 +26,7 @@ struct hex_options {
     std::string model_file;        // --model FILE: the model instead of newmodel.mc
     double pull = 1.0;             // --pull F: factor of the model's attraction forces, 0..1
     double dead_zone = 30.0;       // --dead-zone PX: pixels of the 800 x 600 layout
-    int pull_law = 0;              // --pull-law spec|conditioned: a pull_law_kind of core/hex.h
+    int pull_law = 0;              // --pull-law plain|conditioned: a pull_law_kind of core/hex.h
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: group QX <-, then down-right, takes the word
     // Endings and outputs

@@ -38,7 +38,7 @@ static double label_probability(const char *label) {
     return 0.0;
 }
 
-// The spec law: labels as the letters give them; in the second stage the way back carries
+// The plain law: labels as the letters give them; in the second stage the way back carries
 // every character outside the chosen group.
 static void spec_neighbour_probabilities(void) {
     if (select_state == 0) {

@@ -26,11 +26,11 @@ struct session_settings {
     std::string participant, condition;
     int session_number = 1;
     double speed = 1.0;
-    double pull = 1.0;             // --pull
-    double dead_zone = 30.0;       // --dead-zone, pixels of the 800 x 600 layout
-    std::string pull_law = "spec"; // --pull-law
-    double backspace_prior = 0.05; // --backspace-prior
-    bool take_word = false;        // --take-word
+    double pull = 1.0;              // --pull
+    double dead_zone = 30.0;        // --dead-zone, pixels of the 800 x 600 layout
+    std::string pull_law = "plain"; // --pull-law
+    double backspace_prior = 0.05;  // --backspace-prior
+    bool take_word = false;         // --take-word
     std::string model_file; // the language model the start-up reads, recorded with its SHA-256
     std::string learn_file; // "": no personal model
     bool shuffle = false;   // the phrases in the order of shuffle_seed

@@ -30,7 +30,7 @@ struct session_header {
     double speed;
     double pull;          // strength of the model's attraction forces, 0..1
     double dead_zone;     // pixels of the 800 x 600 layout
-    std::string pull_law; // "spec" or "conditioned"
+    std::string pull_law; // "plain" or "conditioned"
     double backspace_prior;
     bool take_word;
     std::string model, model_sha256, learn;

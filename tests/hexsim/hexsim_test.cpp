@@ -277,7 +277,7 @@ std::string read_file(const char *path) {
 TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
     ASSERT_NE(recorded.find("\nall "), std::string::npos);
-    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law spec",
+    for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law plain",
                               " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
             run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1" + std::string(extra));

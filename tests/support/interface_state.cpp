@@ -21,7 +21,7 @@ void reset_interface_state(void) {
     cur_hex_y = 0;
     dmx = dmy = ddmx = ddmy = 0.0;
     // The law of the unit tests of the neighbour probabilities and forces, whatever the default.
-    pull_law = PULL_LAW_SPEC;
+    pull_law = PULL_LAW_PLAIN;
     take_word_on = 0;
     remember_shown_completion(nullptr, nullptr);
     fake_sys_reset();

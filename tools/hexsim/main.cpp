@@ -40,7 +40,7 @@ static const char usage[] =
     "                   mixing the two models\n"
     "  --reaction-ms MS the writer steers from the screen as it was MS ago, rounded to whole\n"
     "                   10 ms updates, 0 to 2000 (0: no delay, a ceiling no person reaches)\n"
-    "  --pull-law LAW   spec (the default) or conditioned, as hex --pull-law\n"
+    "  --pull-law LAW   plain (the default) or conditioned, as hex --pull-law\n"
     "  --backspace-prior P\n"
     "                   the backspace's probability under the conditioned law (0.05)\n"
     "  --take-word      the [W] symbol of hex --take-word stands in the table, and the writer\n"
@@ -68,7 +68,7 @@ struct hexsim_options {
     std::string file;
     std::string profile = "oracle";
     double pull = 1.0;
-    int pull_law = PULL_LAW_SPEC;
+    int pull_law = PULL_LAW_PLAIN;
     double backspace_prior = 0.05;
     int samples = 200;
     unsigned seed = 1;
@@ -260,10 +260,10 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             break;
         // The force law.
         case OPT_PULL_LAW:
-            ok = std::strcmp(optarg, "spec") == 0 || std::strcmp(optarg, "conditioned") == 0;
+            ok = std::strcmp(optarg, "plain") == 0 || std::strcmp(optarg, "conditioned") == 0;
             if (ok)
                 options->pull_law =
-                    std::strcmp(optarg, "spec") == 0 ? PULL_LAW_SPEC : PULL_LAW_CONDITIONED;
+                    std::strcmp(optarg, "plain") == 0 ? PULL_LAW_PLAIN : PULL_LAW_CONDITIONED;
             break;
         case OPT_BACKSPACE_PRIOR:
             ok = cmdline_number(optarg, 0, 0.5, &options->backspace_prior);
