@@ -123,6 +123,7 @@ bool safe_output::open(const char *path, std::string *error) {
     bool replaces = stat(target.c_str(), &existing) == 0;
     // Renaming over a device, a FIFO or a directory would replace it rather than write to it.
     if (replaces && !S_ISREG(existing.st_mode)) {
+        failure = EINVAL;
         *error = "cannot write " + shown + ": not a regular file";
         return false;
     }
@@ -132,7 +133,8 @@ bool safe_output::open(const char *path, std::string *error) {
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            *error = reason(shown, errno);
+            failure = errno;
+            *error = reason(shown, failure);
             return false;
         }
         // Locked before anything is written; a cleaner of another writer may have taken the
@@ -149,26 +151,28 @@ bool safe_output::open(const char *path, std::string *error) {
         cookie_io_functions_t calls = {nullptr, sink_write, nullptr, sink_close};
         stream = fopencookie(&written, "wb", calls);
         if (!stream) {
-            int saved = errno;
+            failure = errno;
             close(fd);
             unlink(name.c_str());
-            *error = reason(shown, saved);
+            *error = reason(shown, failure);
             return false;
         }
         temporary = name;
         return true;
     }
+    failure = EEXIST;
     *error = "cannot write " + shown + ": no free name for a temporary file";
     return false;
 }
 
 bool safe_output::commit(std::string *error) {
     if (!stream) {
+        failure = EBADF;
         *error = "cannot write " + shown + ": not open";
         return false;
     }
     bool complete = fflush(stream) == 0 && !ferror(stream) && !written.write_error;
-    int failure = written.write_error;
+    failure = written.write_error;
     if (complete && fsync(written.fd) != 0) {
         complete = false;
         failure = errno;
@@ -185,7 +189,9 @@ bool safe_output::commit(std::string *error) {
     if (!complete) {
         unlink(temporary.c_str());
         temporary.clear();
-        *error = failure ? reason(shown, failure) : "cannot write " + shown + ": a write failed";
+        if (!failure)
+            failure = EIO;
+        *error = reason(shown, failure);
         return false;
     }
     temporary.clear();

@@ -28,6 +28,8 @@ class safe_output {
     bool commit(std::string *error);
     // Removes the temporary, leaving the target as it was.
     void discard();
+    // The error number of the latest failed open() or commit(), for callers that report errno.
+    int error_number() const { return failure; }
 
     // The temporary's descriptor and the first failure of a write to it, kept because a stream
     // that failed once drops its buffer and leaves no reason behind.
@@ -42,6 +44,7 @@ class safe_output {
     std::string target;    // the file replaced: the path with a final symbolic link followed
     std::string temporary; // beside target
     FILE *stream = nullptr;
+    int failure = 0;
 };
 
 // Writes bytes to path through a safe_output. False with a reason that names path.

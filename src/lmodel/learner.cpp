@@ -1,6 +1,7 @@
 #include "lmodel/learner.h"
 
 #include "base/regular_file.h"
+#include "base/safe_output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,10 +67,7 @@ void number_words(ptrie_node *node, int32_t *next);
 bool follow_links(const std::string &path, std::string *target);
 std::string directory_of(const std::string &path);
 std::string temporary_pattern(const std::string &target);
-void remove_leftovers(const std::string &target);
 bool directory_takes_files(const std::string &target, std::string *reason);
-mode_t default_file_mode();
-void sync_directory_of(const std::string &filename);
 bool save_now(learner *learning, std::string *reason);
 void save_after_change(learner *learning);
 bool recount(learner *learning, const std::string &word, int change);
@@ -208,41 +206,15 @@ int learner_add_words(ptrie_node *into, const ptrie_node *from) {
 }
 
 int learner_write_model(ptrie_node *root, const char *filename) {
-    std::string target;
-    if (!follow_links(filename, &target))
-        return 0;
-    std::string temporary = temporary_pattern(target);
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return 0;
-    struct stat old;
-    fchmod(fd, stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : default_file_mode());
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        errno = error;
-        return 0;
+    safe_output out;
+    std::string reason; // the caller words its own message from errno
+    if (out.open(filename, &reason)) {
+        ptrie_write_recurse(root, out.file());
+        if (out.commit(&reason))
+            return 1;
     }
-    ptrie_write_recurse(root, file);
-    bool written = fflush(file) == 0 && !ferror(file) && fsync(fd) == 0;
-    int error = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        errno = error != 0 ? error : EIO;
-        return 0;
-    }
-    sync_directory_of(target);
-    return 1;
+    errno = out.error_number();
+    return 0;
 }
 
 namespace {
@@ -501,27 +473,6 @@ std::string temporary_pattern(const std::string &target) {
     return target + temporary_infix + "XXXXXX";
 }
 
-// Temporary files of saves that never finished (the program was killed while writing): the
-// target's name, the infix and the six characters mkstemp puts there. Called with the lock
-// held, so no other session is writing one.
-void remove_leftovers(const std::string &target) {
-    std::string directory = directory_of(target);
-    std::string prefix = std::filesystem::path(target).filename().string() + temporary_infix;
-    DIR *entries = opendir(directory.c_str());
-    if (!entries)
-        return;
-    while (const dirent *entry = readdir(entries)) {
-        std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string path = directory + "/" + name;
-        struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            unlink(path.c_str());
-    }
-    closedir(entries);
-}
-
 // Whether a temporary file can be made beside target, as a save makes one.
 bool directory_takes_files(const std::string &target, std::string *reason) {
     std::string probe = temporary_pattern(target);
@@ -533,21 +484,6 @@ bool directory_takes_files(const std::string &target, std::string *reason) {
     close(fd);
     unlink(probe.c_str());
     return true;
-}
-
-mode_t default_file_mode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes the rename itself durable; a failure here leaves a complete file either way.
-void sync_directory_of(const std::string &filename) {
-    int fd = open(directory_of(filename).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // Holds the lock beside the file for as long as it lives.
@@ -590,7 +526,6 @@ bool save_now(learner *learning, std::string *reason) {
         *reason = lock.error;
         return false;
     }
-    remove_leftovers(learning->target);
     const char *target = learning->target.c_str();
     ptrie_node *file = nullptr;
     struct stat info;
