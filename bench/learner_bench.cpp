@@ -178,8 +178,9 @@ void replay_counters(benchmark::State &state, const replay_result &result) {
     state.counters["characters"] = (double)result.fixed.characters;
 }
 
-void BM_Everyday(benchmark::State &state) {
-    std::vector<sentence> sentences = sentences_of("everyday.txt");
+// The replay of a text of bench/data/ with the benchmark's mixture, its counters set.
+replay_result replay_text(benchmark::State &state, const char *text) {
+    std::vector<sentence> sentences = sentences_of(text);
     ptrie_node *plain = default_model();
     ptrie_normalize(plain);
     replay_result result;
@@ -187,20 +188,18 @@ void BM_Everyday(benchmark::State &state) {
         result = replay(sentences, mixture_of(state), plain);
     replay_counters(state, result);
     prune_sub_tree(plain);
+    return result;
+}
+
+void BM_Everyday(benchmark::State &state) {
+    replay_text(state, "everyday.txt");
 }
 BENCHMARK(BM_Everyday)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Names(benchmark::State &state) {
-    std::vector<sentence> sentences = sentences_of("heldout.txt");
-    ptrie_node *plain = default_model();
-    ptrie_normalize(plain);
-    replay_result result;
-    for (auto _ : state)
-        result = replay(sentences, mixture_of(state), plain);
-    replay_counters(state, result);
+    replay_result result = replay_text(state, "heldout.txt");
     state.counters["default_unseen_pct"] =
         100.0 * (double)result.fixed.unseen / (double)result.fixed.characters;
-    prune_sub_tree(plain);
 }
 BENCHMARK(BM_Names)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
