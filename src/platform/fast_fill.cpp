@@ -7,10 +7,26 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Sixteen bytes a store: the rows lie cold in memory at every frame, and wide stores keep more
+// of them in flight than one pixel a store does.
+void fill_pixels(uint32_t *from, uint32_t *to, uint32_t colour) {
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; from + 4 <= to; from += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(from), four);
+#endif
+    std::fill(from, to, colour);
+}
 
 GFX_VTABLE fast_table;
 void (*library_hfill)(BITMAP *, int, int, int, int) = nullptr;
+void (*library_line)(BITMAP *, int, int, int, int, int) = nullptr;
 
 // A span of row y put in order and clipped as the library's span fill clips it; false when
 // nothing of it is left.
@@ -36,14 +52,35 @@ void fast_hfill(BITMAP *bitmap, int x1, int y, int x2, int color) {
     if (!clip_span(bitmap, &x1, y, &x2))
         return;
     uint32_t *line = reinterpret_cast<uint32_t *>(bitmap->line[y]);
-    std::fill(line + x1, line + x2 + 1, static_cast<uint32_t>(color));
+    fill_pixels(line + x1, line + x2 + 1, static_cast<uint32_t>(color));
+}
+
+// A pixel of a line, stored straight into its row: a memory bitmap has no banks to switch.
+void put_line_pixel(BITMAP *bitmap, int x, int y, int color) {
+    if (x < bitmap->cl || x >= bitmap->cr || y < bitmap->ct || y >= bitmap->cb)
+        return;
+    reinterpret_cast<uint32_t *>(bitmap->line[y])[x] = static_cast<uint32_t>(color);
+}
+
+// As the library's line: the library's own walk along it (do_line), the same pixels, each
+// stored by put_line_pixel. Lines along a row or a column, and other drawing modes than solid,
+// go to the library.
+void fast_line(BITMAP *bitmap, int x1, int y1, int x2, int y2, int color) {
+    if (_drawing_mode != DRAW_MODE_SOLID || x1 == x2 || y1 == y2 || !bitmap->clip) {
+        library_line(bitmap, x1, y1, x2, y2, color);
+        return;
+    }
+    if (std::max(x1, x2) < bitmap->cl || std::min(x1, x2) >= bitmap->cr ||
+        std::max(y1, y2) < bitmap->ct || std::min(y1, y2) >= bitmap->cb)
+        return;
+    do_line(bitmap, x1, y1, x2, y2, color, put_line_pixel);
 }
 
 // As the library's clear: the clip rectangle filled.
 void fast_clear(BITMAP *bitmap, int color) {
     for (int y = bitmap->ct; y < bitmap->cb; y++) {
         uint32_t *line = reinterpret_cast<uint32_t *>(bitmap->line[y]);
-        std::fill(line + bitmap->cl, line + bitmap->cr, static_cast<uint32_t>(color));
+        fill_pixels(line + bitmap->cl, line + bitmap->cr, static_cast<uint32_t>(color));
     }
 }
 
@@ -77,7 +114,7 @@ void record_hfill(BITMAP *bitmap, int x1, int y, int x2, int) {
 
 void fill_row(uint32_t *line, int from, int to, int color) {
     if (from < to)
-        std::fill(line + from, line + to, static_cast<uint32_t>(color));
+        fill_pixels(line + from, line + to, static_cast<uint32_t>(color));
 }
 
 } // namespace
@@ -122,7 +159,9 @@ void sys_use_fast_fills(BITMAP *bitmap) {
         return;
     fast_table = *bitmap->vtable;
     library_hfill = bitmap->vtable->hfill;
+    library_line = bitmap->vtable->line;
     fast_table.hfill = fast_hfill;
+    fast_table.line = fast_line;
     fast_table.clear_to_color = fast_clear;
     bitmap->vtable = &fast_table;
 }

@@ -1,11 +1,12 @@
-// Quicker solid fills for the 32-bit back buffer: the library fills spans and clears pixel by
-// pixel; these write whole runs, with the same pixels as the library's own.
+// Quicker solid drawing for the 32-bit back buffer, with the same pixels as the library's own:
+// the library fills spans and clears pixel by pixel, these write whole runs sixteen bytes at a
+// time; its lines store each pixel through a bank switch, these straight into the row.
 #pragma once
 
 struct BITMAP;
 
-// Gives bitmap (a 32-bit memory bitmap) its own drawing table with the quicker span fill and
-// clear; any other bitmap is left as it is.
+// Gives bitmap (a 32-bit memory bitmap) its own drawing table with the quicker span fill, clear
+// and line; any other bitmap is left as it is.
 void sys_use_fast_fills(BITMAP *bitmap);
 
 // The pixels of clear_to_color(bitmap, background) followed by circlefill(bitmap, x, y, radius,

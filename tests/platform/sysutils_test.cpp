@@ -9,6 +9,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -291,6 +292,48 @@ TEST(FastFills, SamePixelsAsTheLibrary) {
                 << (one_pass ? "one pass " : "") << d.x << "," << d.y << " r " << d.radius
                 << (d.clip ? " clipped" : "");
         }
+    destroy_bitmap(fast);
+    destroy_bitmap(library);
+}
+
+// The quicker line leaves the library's pixels: lines in every direction, along a row or a
+// column, a single point, wholly inside, across the border and the clip rectangle, far off the
+// bitmap; and in a drawing mode other than solid.
+TEST(FastFills, LinesHaveTheLibrarysPixels) {
+    BITMAP *fast = create_bitmap(203, 151);
+    BITMAP *library = create_bitmap(203, 151);
+    sys_use_fast_fills(fast);
+    struct {
+        int x1, y1, x2, y2;
+    } fixed[] = {{10, 10, 190, 140},  {190, 140, 10, 10},    {10, 140, 190, 10},
+                 {50, 20, 60, 140},   {60, 140, 50, 20},     {20, 75, 180, 75},
+                 {101, 5, 101, 145},  {40, 40, 40, 40},      {-50, -30, 250, 180},
+                 {-400, 70, 600, 80}, {100, -900, 120, 900}, {-90, -90, -10, -10},
+                 {300, 20, 400, 60},  {0, 0, 202, 150},      {202, 0, 0, 150}};
+    std::vector<std::array<int, 4>> lines;
+    for (auto l : fixed)
+        lines.push_back({l.x1, l.y1, l.x2, l.y2});
+    std::srand(7);
+    for (int i = 0; i < 300; i++)
+        lines.push_back({std::rand() % 400 - 100, std::rand() % 300 - 75, std::rand() % 400 - 100,
+                         std::rand() % 300 - 75});
+    const int ink = makecol(255, 255, 0);
+    for (int mode : {DRAW_MODE_SOLID, DRAW_MODE_XOR})
+        for (bool clip : {false, true})
+            for (const auto &l : lines) {
+                for (BITMAP *b : {fast, library}) {
+                    set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+                    clear_to_color(b, makecol(1, 2, 3));
+                    if (clip)
+                        set_clip_rect(b, 20, 10, 150, 120);
+                    drawing_mode(mode, nullptr, 0, 0);
+                    line(b, l[0], l[1], l[2], l[3], ink);
+                    solid_mode();
+                }
+                ASSERT_EQ(first_difference(fast, library), "")
+                    << l[0] << "," << l[1] << " to " << l[2] << "," << l[3]
+                    << (clip ? " clipped" : "") << (mode == DRAW_MODE_XOR ? " xor" : "");
+            }
     destroy_bitmap(fast);
     destroy_bitmap(library);
 }
