@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "core/session_log.h"
 #include "core/session_output.h"
+#include "core/texts.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "support/fake_sys.h"
@@ -228,6 +229,36 @@ TEST_F(Session, DrawsTheCurrentPhraseAboveTheSentence) {
     EXPECT_EQ(texts[0].text, " SEE YOU SOON");
     EXPECT_LT(texts[0].y1, 20); // the sentence is anchored at y 20
     EXPECT_NE(texts[0].r * 65536 + texts[0].g * 256 + texts[0].b, 255 * 65536 + 255 * 256);
+}
+
+// At a text size the phrase is drawn at that height, wrapped, with the sentence's first line
+// below its last; however large the text, nothing starts above the window's top edge. The
+// fake's font is 8 pixels high, so an anchor lies 12/8 of the height below its line's top.
+TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
+    write_file(phrases, "see you soon and then some more words\n");
+    std::string error;
+    ASSERT_TRUE(open(phrases, "", &error)) << error;
+    edit_add_string("HI");
+    edit_space();
+    for (int size : {16, 120}) {
+        text_size = size;
+        const int rise = size * 12 / 8;
+        fake_sys_calls.clear();
+        fake_sys_recording = true;
+        session_draw_phrase();
+        const size_t phrase_lines = fake_sys_calls_of(draw_kind::text).size();
+        draw_sentence();
+        auto lines = fake_sys_calls_of(draw_kind::text);
+        ASSERT_GT(lines.size(), phrase_lines) << size;
+        EXPECT_GE(lines[0].y1 - rise, 0) << size;
+        EXPECT_EQ(lines[0].x2, size);
+        // At 120 pixels a line holds six characters: the phrase takes several.
+        EXPECT_EQ(phrase_lines > 1, size == 120);
+        const draw_call &last_phrase = lines[phrase_lines - 1], &sentence = lines[phrase_lines];
+        EXPECT_EQ(sentence.text, "HI");
+        EXPECT_GT(sentence.y1 - rise, last_phrase.y1 - rise + size) << size;
+    }
+    text_size = 0;
 }
 
 TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {

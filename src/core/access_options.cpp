@@ -5,6 +5,7 @@
 #include "core/take_word.h"
 #include "core/texts.h"
 #include "motion/dynamics.h"
+#include "platform/sys_text.h"
 #include "platform/window_mode.h"
 #include "platform/xdesk.h"
 
@@ -19,6 +20,7 @@ void apply_access_options(const hex_options &options) {
     take_word_on = options.take_word ? 1 : 0;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     text_size = options.text_size;
+    sys_request_text_size(text_size);
     rest_zone_on = options.rest_zone ? 1 : 0;
     typing_on = options.type ? 1 : 0;
     // Typing into another window, this one never has the keyboard: Escape cannot reach it.

@@ -37,8 +37,8 @@ const char *options_usage(void) {
            "  --quit-symbol    group QX <- then down ([END]) ends the program\n"
            "  --window WxH     window size (default 800x600); everything scales with it\n"
            "  --fullscreen     the whole screen\n"
-           "  --text-size N    the sentence, word and completion N pixels high, the sentence\n"
-           "                   wrapped in the large font\n"
+           "  --text-size N    the sentence, word, completion and phrase N pixels high, the\n"
+           "                   sentence and the phrase wrapped in the large font\n"
            "  --model FILE     the language model (default newmodel.mc)\n"
            "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
@@ -64,9 +64,10 @@ const char *options_usage(void) {
            "then down. The plane rests while the pointer is outside the window.\n"
            "The text: printed as one line on standard output at the end; with --type also\n"
            "typed into the window that has the keyboard focus as it is written.\n"
-           "Files read: newmodel.mc (or --model), arial.dat, select.wav, selhex.wav,\n"
-           "hexsel.wav, click.wav and silent.wav (--sound), from the working directory or\n"
-           "beside the program; --phrases and --learn name their own.\n";
+           "Files read: newmodel.mc (or --model), arial.dat (text56.dat or text112.dat with\n"
+           "--text-size above 28), select.wav, selhex.wav, hexsel.wav, click.wav and\n"
+           "silent.wav (--sound), from the working directory or beside the program;\n"
+           "--phrases and --learn name their own.\n";
 }
 
 enum {

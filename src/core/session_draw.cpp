@@ -2,7 +2,7 @@
 // done.
 #include "core/session.h"
 
-#include "platform/sysutils.h"
+#include "core/texts.h"
 
 #include <cctype>
 #include <string>
@@ -19,7 +19,5 @@ void session_draw_phrase(void) {
     std::string text = " ";
     for (const char *c = phrase ? phrase : ""; *c; c++)
         text += (char)std::toupper((unsigned char)*c);
-    // The built-in font is 8 pixels high: anchored at y 12 the phrase's top edge is the window's
-    // and its last row lies just above the sentence's first.
-    sys_shadowtext_small(phrase ? text.c_str() : done_line, 10, 12, phrase_r, phrase_g, phrase_b);
+    draw_phrase_line(phrase ? text.c_str() : done_line, phrase_r, phrase_g, phrase_b);
 }

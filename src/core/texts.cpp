@@ -7,6 +7,7 @@
 #include "platform/sys_text.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@ int text_size = 0;
 
 namespace {
 
-// Anchors of the 800 x 600 layout, times pixel_scale.
+// Anchors of the 800 x 600 layout, times pixel_scale. The copy task's phrase stands in the small
+// font above the sentence: anchored at y 12 its top edge is the window's and its last row lies
+// just above the sentence's first.
 constexpr int sentence_x = 10, sentence_y = 20, word_drop = 14, completion_y = 50;
-// The copy task draws its phrase with the small font anchored here (session_draw.cpp).
-constexpr int phrase_y = 12;
+constexpr int phrase_x = 10, phrase_y = 12;
+constexpr int top_margin = 4;   // above the first line of sized text
 constexpr int text_rise = 12;   // the anchor lies this far below a text's top at the font's size
 constexpr int zone_margin = 10; // around the texts, for an imprecise gaze
 
@@ -32,6 +35,7 @@ struct box {
 // completion.
 std::vector<box> sentence_boxes;
 box completion_box = {0, 0, 0, 0};
+box phrase_box = {0, 0, 0, 0}; // as the copy task's line was last drawn
 
 int scaled(int length) {
     return (int)(length * pixel_scale);
@@ -43,7 +47,7 @@ int sized_rise(void) {
 }
 
 int sized_width(const std::string &text) {
-    return (int)((double)sys_text_width(text.c_str(), 1) * text_size / sys_text_height(1));
+    return sys_sized_text_width(text.c_str(), text_size);
 }
 
 // The words of text in lines no wider than width at the text size.
@@ -73,6 +77,16 @@ int line_gap(void) {
     return text_size / 4 + 1;
 }
 
+// The top edge of the first line of sized text: the sentence's anchor, but never above the
+// window's edge, however large the text.
+int sized_top(void) {
+    return std::max(scaled(sentence_y) - sized_rise(), scaled(top_margin));
+}
+
+bool phrase_shown(void) {
+    return session_phrase() || session_done();
+}
+
 } // namespace
 
 void draw_sentence(void) {
@@ -88,13 +102,30 @@ void draw_sentence(void) {
         sentence_boxes.push_back({0, y - text_rise, screen_w, y - text_rise + sys_text_height(0)});
         return;
     }
-    int top = y - sized_rise();
+    // Below the copy task's phrase when it shows.
+    int top = phrase_shown() ? phrase_box.bottom + line_gap() : sized_top();
     const sentence_view marked = sentence_on_screen("", 0, full); // the colour and the mark
     std::string text = full ? std::string(sentence) + " [full]" : std::string(sentence);
     for (const std::string &line : wrap(text, screen_w - 2 * x)) {
         sys_sizedtext(line.c_str(), x, top + sized_rise(), text_size, 0, marked.r, marked.g,
                       marked.b);
         sentence_boxes.push_back({0, top, screen_w, top + text_size});
+        top += text_size + line_gap();
+    }
+}
+
+void draw_phrase_line(const char *text, int r, int g, int b) {
+    if (text_size == 0) {
+        int y = scaled(phrase_y);
+        sys_shadowtext_small(text, scaled(phrase_x), y, r, g, b);
+        phrase_box = {0, y - text_rise, screen_w, y - text_rise + sys_text_height(0)};
+        return;
+    }
+    int top = sized_top();
+    phrase_box = {0, top, screen_w, top};
+    for (const std::string &line : wrap(text, screen_w - 2 * scaled(sentence_x))) {
+        sys_sizedtext(line.c_str(), scaled(sentence_x), top + sized_rise(), text_size, 0, r, g, b);
+        phrase_box.bottom = top + text_size;
         top += text_size + line_gap();
     }
 }
@@ -131,11 +162,5 @@ bool on_texts(int x, int y) {
             return true;
     if (completion_box.holds(x, y, margin))
         return true;
-    if (session_phrase() || session_done()) {
-        box phrase_row = {0, phrase_y - text_rise, screen_w,
-                          phrase_y - text_rise + sys_text_height(0)};
-        if (phrase_row.holds(x, y, margin))
-            return true;
-    }
-    return false;
+    return phrase_shown() && phrase_box.holds(x, y, margin);
 }

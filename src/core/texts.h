@@ -7,6 +7,9 @@
 // built-in layout (the sentence in the small font, the others in the large one at its own size).
 extern int text_size;
 
+// The copy task's line (session_draw.cpp gives its words and colour): at the window scale in the
+// small font, or at the text size and wrapped, with the sentence below it.
+void draw_phrase_line(const char *text, int r, int g, int b);
 void draw_sentence(void);
 void draw_word(void);
 void draw_completion(const char *word);

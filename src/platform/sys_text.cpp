@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -13,6 +14,21 @@ constexpr int shadow_offset = 4;
 
 FONT *font_of(int large) {
     return large && big_font ? big_font : font;
+}
+
+// The renderings of the large font beside it, by line height, smallest first.
+struct rendering {
+    int height;
+    const char *file;
+};
+constexpr rendering renderings[] = {{56, "text56.dat"}, {112, "text112.dat"}};
+constexpr int large_font_height = 28; // as arial.dat is rendered
+
+int requested_height = 0;
+FONT *sized_font = nullptr;
+
+FONT *sized_source(void) {
+    return sized_font ? sized_font : font_of(1);
 }
 
 // A scratch bitmap at least w x h, kept for the next text.
@@ -26,9 +42,9 @@ BITMAP *scratch(int w, int h) {
     return bitmap;
 }
 
-// Draws the text once at its own size, stretched into (x, y, w, h) of the back buffer.
+// Draws the text once at its own size, scaled into (x, y, w, h) of the back buffer.
 void stretched(const char *text, int x, int y, int w, int h, int colour) {
-    FONT *f = font_of(1);
+    FONT *f = sized_source();
     int own_w = text_length(f, text), own_h = text_height(f);
     if (own_w <= 0 || own_h <= 0 || w <= 0 || h <= 0)
         return;
@@ -51,12 +67,34 @@ int sys_text_width(const char *text, int large) {
     return text_length(font_of(large), text);
 }
 
+void sys_request_text_size(int height) {
+    requested_height = height;
+}
+
+const char *sys_sized_font_file(void) {
+    if (requested_height <= large_font_height)
+        return nullptr;
+    for (const rendering &r : renderings)
+        if (r.height >= requested_height)
+            return r.file;
+    return renderings[std::size(renderings) - 1].file;
+}
+
+void sys_set_sized_font(FONT *f) {
+    sized_font = f;
+}
+
+int sys_sized_text_width(const char *text, int height) {
+    FONT *f = sized_source();
+    return (int)std::lround((double)text_length(f, text) * height / text_height(f));
+}
+
 void sys_sizedtext(const char *text, int x, int y, int height, int centred, int r, int g, int b) {
     if (!screen_buf || !text[0] || height <= 0)
         return;
-    FONT *f = font_of(1);
-    double scale = (double)height / text_height(f);
-    int w = (int)std::lround(text_length(f, text) * scale);
+    // The anchor and the shadow by the large font's own proportions, whatever is drawn.
+    double scale = (double)height / text_height(font_of(1));
+    int w = sys_sized_text_width(text, height);
     int left = centred ? x - w / 2 : x;
     int top = y - (int)std::lround(text_rise * scale);
     int shadow = (int)std::lround(shadow_offset * scale);

@@ -1,4 +1,4 @@
-// Text at any size: the large font stretched to a height in pixels, with the shadow rule of
+// Text at any size: the large font drawn at a height in pixels, with the shadow rule of
 // sys_shadowtext scaled alike, and the measures that a layout needs. Over Allegro 4 in
 // sys_text.cpp (hexplatform); tests link a double.
 #pragma once
@@ -8,7 +8,24 @@ int sys_text_height(int large);
 // Width in pixels of text in the large font or in the built-in font, at its own size.
 int sys_text_width(const char *text, int large);
 
-// The large font stretched so that a line is height pixels high. The anchor rule of
+// Width in pixels of text drawn by sys_sizedtext at height.
+int sys_sized_text_width(const char *text, int height);
+
+struct FONT;
+
+// Before sys_init: the height sized text will be drawn at. sys_init then also loads the
+// rendering of the large font that suits it, so that large text is shrunk, which keeps it
+// sharp, rather than stretched; without one, or when its file cannot be used, the large font
+// is stretched.
+void sys_request_text_size(int height);
+// That rendering's file: "text56.dat" or "text112.dat", the smallest at least as high as
+// requested, else the largest; null when the large font itself is high enough.
+const char *sys_sized_font_file(void);
+// The font sized text is drawn from (sys_init sets it; null: the large font).
+void sys_set_sized_font(FONT *font);
+
+// The large font (or the rendering that sys_request_text_size chose) scaled so that a line is
+// height pixels high. The anchor rule of
 // sys_shadowtext, scaled: the top edge lies 12/h of the height above y (h the font's own
 // height), the shadow lies 4/h of it right and down. centred: x is the line's centre, else its
 // left edge.

@@ -6,6 +6,7 @@
 #include "platform/pending_clear.h"
 #include "platform/quiet_sound_library.h"
 #include "platform/shm_present.h"
+#include "platform/sys_text.h"
 #include "platform/window_mode.h"
 #include "platform/endings.h"
 #include "platform/font_file.h"
@@ -18,9 +19,10 @@
 
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
-// The datafile big_font lives in, held for the life of the process. Not static, so that the
-// compiler keeps the store and leak checkers see the datafile as reachable.
+// The datafiles big_font and the sized text's font live in, held for the life of the process.
+// Not static, so that the compiler keeps the stores and leak checkers see them as reachable.
 DATAFILE *big_font_data = nullptr;
+DATAFILE *sized_font_data = nullptr;
 
 namespace {
 
@@ -62,16 +64,17 @@ bool try_font(const char *filename, font_copy *copy) {
     return false;
 }
 
-FONT *load_tried_font(font_copy *copy) {
+// The font of a copy that passed its trial, kept in *held; null when it will not load after all.
+FONT *load_tried_font(font_copy *copy, DATAFILE **held) {
     DATAFILE *data = load_datafile(copy->path.c_str());
     font_copy_close(copy);
     if (data == nullptr)
-        return font;
+        return nullptr;
     if (data[0].type != DAT_FONT) {
         unload_datafile(data);
-        return font;
+        return nullptr;
     }
-    big_font_data = data;
+    *held = data;
     return static_cast<FONT *>(data[0].dat);
 }
 
@@ -79,8 +82,10 @@ FONT *load_tried_font(font_copy *copy) {
 
 void sys_init(int *w, int *h) {
     // Tried before the library starts its threads: the child process then has only this one.
-    font_copy font_file;
+    font_copy font_file, sized_file;
     const bool font_usable = try_font("arial.dat", &font_file);
+    const char *sized_name = sys_sized_font_file();
+    const bool sized_usable = sized_name && try_font(sized_name, &sized_file);
     if (allegro_init() != 0)
         fail_display();
     sys_watch_endings();
@@ -91,7 +96,11 @@ void sys_init(int *w, int *h) {
     }
     install_timer();
     install_mouse();
-    big_font = font_usable ? load_tried_font(&font_file) : font;
+    big_font = font_usable ? load_tried_font(&font_file, &big_font_data) : nullptr;
+    if (!big_font)
+        big_font = font;
+    if (sized_usable)
+        sys_set_sized_font(load_tried_font(&sized_file, &sized_font_data));
     set_color_depth(32);
     if (sys_set_window_mode() != 0)
         fail_graphics("Could not create graphics window...\n");
@@ -110,7 +119,8 @@ void sys_init(int *w, int *h) {
 
 FONT *sys_load_font(const char *filename) {
     font_copy copy;
-    return try_font(filename, &copy) ? load_tried_font(&copy) : font;
+    FONT *loaded = try_font(filename, &copy) ? load_tried_font(&copy, &big_font_data) : nullptr;
+    return loaded ? loaded : font;
 }
 
 int sys_aborted(void) {

@@ -34,6 +34,7 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains \
     share/hexwrite/newmodel.mc share/hexwrite/arial.dat share/hexwrite/phrases.txt \
+    share/hexwrite/text56.dat share/hexwrite/text112.dat \
     share/hexwrite/click.wav share/hexwrite/silent.wav share/hexwrite/select.wav \
     share/hexwrite/selhex.wav share/hexwrite/hexsel.wav \
     share/man/man1/hex.1.gz share/man/man1/hexmodel.1.gz share/man/man1/hexsim.1.gz \

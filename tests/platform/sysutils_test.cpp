@@ -4,6 +4,7 @@
 #include "platform/fast_fill.h"
 #include "platform/font_file.h"
 #include "platform/pending_clear.h"
+#include "platform/sys_text.h"
 #include "platform/sysutils.h"
 
 #include <allegro.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -86,6 +88,33 @@ TEST(sys_load_font, gives_the_generated_monochrome_font) {
     EXPECT_GT(inked, 500);
     EXPECT_EQ(inked + count_pixels(canvas, 0), canvas->w * canvas->h);
     destroy_bitmap(canvas);
+}
+
+// Large text is drawn from the smallest rendering at least as high (shrunk, so sharp), else
+// from the largest; each rendering is a monochrome font of its height beside the large font.
+TEST(sys_load_font, sized_text_takes_the_rendering_that_suits_its_height) {
+    const struct {
+        int height;
+        const char *file; // null: the large font itself
+    } cases[] = {{0, nullptr},         {12, nullptr},       {28, nullptr},
+                 {29, "text56.dat"},   {56, "text56.dat"},  {57, "text112.dat"},
+                 {112, "text112.dat"}, {200, "text112.dat"}};
+    for (auto c : cases) {
+        sys_request_text_size(c.height);
+        const char *file = sys_sized_font_file();
+        EXPECT_STREQ(file ? file : "", c.file ? c.file : "") << c.height;
+    }
+    sys_request_text_size(0);
+    for (auto [file, height] : {std::pair{"text56.dat", 56}, std::pair{"text112.dat", 112}}) {
+        FONT *rendering = sys_load_font(file);
+        ASSERT_NE(rendering, font) << file;
+        EXPECT_TRUE(is_mono_font(rendering));
+        EXPECT_EQ(text_height(rendering), height);
+        // Proportions of the large font: the width of a text grows with the height.
+        const double ratio = (double)text_length(rendering, "The quick brown fox") /
+                             text_length(large_font, "The quick brown fox");
+        EXPECT_NEAR(ratio, height / 28.0, 0.15 * height / 28.0) << file;
+    }
 }
 
 TEST(sys_load_font, falls_back_to_the_built_in_font) {

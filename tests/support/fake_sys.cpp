@@ -113,6 +113,10 @@ int sys_text_height(int) {
 int sys_text_width(const char *text, int) {
     return 8 * (int)std::strlen(text);
 }
+int sys_sized_text_width(const char *text, int height) {
+    return height * (int)std::strlen(text);
+}
+void sys_request_text_size(int) {}
 void sys_sizedtext(const char *text, int x, int y, int height, int, int r, int g, int b) {
     record({draw_kind::text, x, y, height, 0, r, g, b, text});
 }

@@ -127,6 +127,10 @@ int sys_text_height(int) {
 int sys_text_width(const char *text, int) {
     return 8 * (int)std::strlen(text);
 }
+int sys_sized_text_width(const char *text, int height) {
+    return height * (int)std::strlen(text);
+}
+void sys_request_text_size(int) {}
 void sys_sizedtext(const char *, int, int, int, int, int, int, int) {}
 int sys_desk_open(int, const char **) {
     return 1;
