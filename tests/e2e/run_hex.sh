@@ -8,7 +8,9 @@
 # matching EXPECTED_REGEX. The last hold lasts its SECONDS and, on a machine too loaded for the
 # program to keep its pace, up to three times as long again until the text (followed through
 # --out) matches. HEX_ARGS holds options for the program; when EXPECTED_STDERR is set,
-# standard error must hold a line matching it.
+# standard error must hold a line matching it, and when UNEXPECTED_STDERR is set, none matching
+# that. With E2E_NULL_SOUND=1 the sound library's default device is its null device, which
+# takes every sample: the sound mode then runs its stream without a sound card.
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$1 expected=$2
@@ -17,6 +19,11 @@ probe=$(dirname "$hex")/colour_probe
 source "$(dirname "$0")/lib.sh"
 
 e2e_init
+if [[ ${E2E_NULL_SOUND:-} == 1 ]]; then
+    mkdir "$work/home"
+    printf 'pcm.!default { type null }\n' >"$work/home/.asoundrc"
+    export HOME=$work/home
+fi
 progress=$work/progress.txt
 # shellcheck disable=SC2086
 e2e_start_hex "$hex" ${HEX_ARGS:-} --out "$progress"
@@ -57,4 +64,7 @@ line=$(cat "$work/out")
 echo "printed: $line"
 if [[ -n ${EXPECTED_STDERR:-} ]]; then
     grep -Eq "$EXPECTED_STDERR" "$work/err" || fail "standard error lacks /$EXPECTED_STDERR/: $(cat "$work/err")"
+fi
+if [[ -n ${UNEXPECTED_STDERR:-} ]] && grep -Eq "$UNEXPECTED_STDERR" "$work/err"; then
+    fail "standard error holds /$UNEXPECTED_STDERR/: $(cat "$work/err")"
 fi
