@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
-// The datafiles big_font and the sized text's font live in, held for the life of the process.
-// Not static, so that the compiler keeps the stores and leak checkers see them as reachable.
-DATAFILE *big_font_data = nullptr;
-DATAFILE *sized_font_data = nullptr;
+// The datafiles the fonts loaded live in, held for the life of the process: the list is never
+// destroyed, so that leak checkers, which look at exit, still see them as reachable.
+std::vector<DATAFILE *> &font_datafiles = *new std::vector<DATAFILE *>;
 
 namespace {
 
@@ -64,8 +64,8 @@ bool try_font(const char *filename, font_copy *copy) {
     return false;
 }
 
-// The font of a copy that passed its trial, kept in *held; null when it will not load after all.
-FONT *load_tried_font(font_copy *copy, DATAFILE **held) {
+// The font of a copy that passed its trial; null when it will not load after all.
+FONT *load_tried_font(font_copy *copy) {
     DATAFILE *data = load_datafile(copy->path.c_str());
     font_copy_close(copy);
     if (data == nullptr)
@@ -74,7 +74,7 @@ FONT *load_tried_font(font_copy *copy, DATAFILE **held) {
         unload_datafile(data);
         return nullptr;
     }
-    *held = data;
+    font_datafiles.push_back(data);
     return static_cast<FONT *>(data[0].dat);
 }
 
@@ -96,11 +96,11 @@ void sys_init(int *w, int *h) {
     }
     install_timer();
     install_mouse();
-    big_font = font_usable ? load_tried_font(&font_file, &big_font_data) : nullptr;
+    big_font = font_usable ? load_tried_font(&font_file) : nullptr;
     if (!big_font)
         big_font = font;
     if (sized_usable)
-        sys_set_sized_font(load_tried_font(&sized_file, &sized_font_data));
+        sys_set_sized_font(load_tried_font(&sized_file));
     set_color_depth(32);
     if (sys_set_window_mode() != 0)
         fail_graphics("Could not create graphics window...\n");
@@ -119,7 +119,7 @@ void sys_init(int *w, int *h) {
 
 FONT *sys_load_font(const char *filename) {
     font_copy copy;
-    FONT *loaded = try_font(filename, &copy) ? load_tried_font(&copy, &big_font_data) : nullptr;
+    FONT *loaded = try_font(filename, &copy) ? load_tried_font(&copy) : nullptr;
     return loaded ? loaded : font;
 }
 
