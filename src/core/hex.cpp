@@ -246,10 +246,13 @@ double pdf_update(grain_source *source) {
     return weigh_by_click_prob(source, click_prob);
 }
 
+// The grain sources' samples, held for the life of the process: the sources read their buffers.
+static SAMPLE *click = nullptr, *silent = nullptr;
+
 void init_granular(void) {
     configure_sonification(pdf_update, hex_update_per_chunk);
-    SAMPLE *click = sys_cache_sample("click.wav");
-    SAMPLE *silent = sys_cache_sample("silent.wav");
+    click = sys_cache_sample("click.wav");
+    silent = sys_cache_sample("silent.wav");
     add_click_source(click ? sys_sample_buffer(click) : nullptr, click ? sys_sample_len(click) : 0,
                      "click.wav");
     add_silent_source(silent ? sys_sample_buffer(silent) : nullptr,
