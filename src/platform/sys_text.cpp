@@ -4,8 +4,11 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,8 +45,8 @@ BITMAP *scratch(int w, int h) {
     return bitmap;
 }
 
-// Draws the text once at its own size, scaled into (x, y, w, h) of the back buffer.
-void stretched(const char *text, int x, int y, int w, int h, int colour) {
+// Draws the text once at its own size in colour, scaled into (x, y, w, h) of target.
+void scaled_into(BITMAP *target, const char *text, int x, int y, int w, int h, int colour) {
     FONT *f = sized_source();
     int own_w = text_length(f, text), own_h = text_height(f);
     if (own_w <= 0 || own_h <= 0 || w <= 0 || h <= 0)
@@ -53,8 +56,43 @@ void stretched(const char *text, int x, int y, int w, int h, int colour) {
         return;
     clear_to_color(b, bitmap_mask_color(b));
     textout_ex(b, f, text, 0, 0, colour, -1);
-    sys_complete_clear();
-    masked_stretch_blit(b, screen_buf, 0, 0, own_w, own_h, x, y, w, h);
+    masked_stretch_blit(b, target, 0, 0, own_w, own_h, x, y, w, h);
+}
+
+// A sized text with its shadow, scaled once and kept: the same texts come back frame after
+// frame, and scaling them anew each time cost more than the rest of the frame.
+struct sized_image {
+    std::string text;
+    int w = 0, h = 0, shadow = 0, colour = 0;
+    BITMAP *image = nullptr;
+    unsigned last_use = 0;
+};
+constexpr size_t kept_images = 16; // the sentence's lines, the phrase's, the word, completions
+// Never destroyed, so that leak checkers, which look at exit, still reach the images.
+std::vector<sized_image> &images = *new std::vector<sized_image>;
+unsigned image_uses = 0;
+
+BITMAP *image_of(const char *text, int w, int h, int shadow, int colour) {
+    for (sized_image &i : images)
+        if (i.w == w && i.h == h && i.shadow == shadow && i.colour == colour && i.text == text) {
+            i.last_use = ++image_uses;
+            return i.image;
+        }
+    BITMAP *image = create_bitmap(w + shadow, h + shadow);
+    if (!image)
+        return nullptr;
+    clear_to_color(image, bitmap_mask_color(image));
+    scaled_into(image, text, shadow, shadow, w, h, makecol(0, 0, 0));
+    scaled_into(image, text, 0, 0, w, h, colour);
+    if (images.size() == kept_images) {
+        auto oldest = std::min_element(
+            images.begin(), images.end(),
+            [](const sized_image &a, const sized_image &b) { return a.last_use < b.last_use; });
+        destroy_bitmap(oldest->image);
+        images.erase(oldest);
+    }
+    images.push_back({text, w, h, shadow, colour, image, ++image_uses});
+    return image;
 }
 
 } // namespace
@@ -98,6 +136,11 @@ void sys_sizedtext(const char *text, int x, int y, int height, int centred, int 
     int left = centred ? x - w / 2 : x;
     int top = y - (int)std::lround(text_rise * scale);
     int shadow = (int)std::lround(shadow_offset * scale);
-    stretched(text, left + shadow, top + shadow, w, height, makecol(0, 0, 0));
-    stretched(text, left, top, w, height, makecol(r, g, b));
+    if (w <= 0)
+        return;
+    BITMAP *image = image_of(text, w, height, shadow, makecol(r, g, b));
+    if (!image)
+        return;
+    sys_complete_clear();
+    masked_blit(image, screen_buf, 0, 0, left, top, image->w, image->h);
 }

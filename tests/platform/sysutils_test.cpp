@@ -234,6 +234,32 @@ TEST_F(shadowed_text, small_text_starts_at_x_in_the_built_in_font) {
     expect_drawn(font, 10, 8, 14, 12);
 }
 
+// Sized text: the large font scaled to the height, its top 12/28 of the height above y and its
+// shadow 4/28 of it right and down; the same pixels when it is drawn again from the image kept
+// of it, and the new colour when only the colour changes.
+TEST_F(shadowed_text, sized_text_is_the_large_font_scaled_and_kept_for_the_next_frame) {
+    const int height = 56, w = 2 * text_length(big_font, text), colour = makecol(250, 200, 40);
+    BITMAP *own = create_bitmap(text_length(big_font, text), text_height(big_font));
+    for (int ink : {0, colour}) {
+        clear_to_color(own, bitmap_mask_color(own));
+        textout_ex(own, big_font, text, 0, 0, ink, -1);
+        const int offset = ink == 0 ? 8 : 0;
+        masked_stretch_blit(own, expected, 0, 0, own->w, own->h, 100 + offset, 290 + offset, w,
+                            height);
+    }
+    destroy_bitmap(own);
+    ASSERT_GT(count_pixels(expected, colour), 400);
+    for (int frame = 0; frame < 2; frame++) {
+        clear_to_color(screen_buf, paper);
+        sys_sizedtext(text, 100, 314, height, 0, 250, 200, 40);
+        EXPECT_EQ(first_difference(screen_buf, expected), "") << "frame " << frame;
+    }
+    clear_to_color(screen_buf, paper);
+    sys_sizedtext(text, 100, 314, height, 0, 40, 200, 250);
+    EXPECT_EQ(count_pixels(screen_buf, colour), 0);
+    EXPECT_EQ(count_pixels(screen_buf, makecol(40, 200, 250)), count_pixels(expected, colour));
+}
+
 TEST(sys_sample_level, scales_to_255_and_truncates) {
     const struct {
         double fraction;
