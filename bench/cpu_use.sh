@@ -5,9 +5,15 @@
 # MODE: rest (pointer at the window centre) or write (pointer switched between 180 px above and
 # 180 px below the centre every second, which writes E's and C's).
 set -euo pipefail
-hex=$(realpath "$1") mode=$2 seconds=${3:-30}
-shift 2; [[ $# -gt 0 && $1 != -- ]] && shift
-[[ ${1:-} == -- ]] && shift
+hex=$(realpath "$1") mode=$2 seconds=30
+shift 2
+if [[ $# -gt 0 && $1 != -- ]]; then
+    seconds=$1
+    shift
+fi
+if [[ ${1:-} == -- ]]; then
+    shift
+fi
 work=$(mktemp -d) xvfb_pid= hex_pid=
 stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; sleep 0.3; kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
 trap 'stop "$hex_pid"; stop "$xvfb_pid"; rm -rf "$work"' EXIT

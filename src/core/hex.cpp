@@ -247,14 +247,14 @@ double pdf_update(grain_source *source) {
 }
 
 // The grain sources' samples, held for the life of the process: the sources read their buffers.
-static SAMPLE *click = nullptr, *silent = nullptr;
+static SAMPLE *click_sample = nullptr, *silent_sample = nullptr;
 
 void init_granular(void) {
     configure_sonification(pdf_update, hex_update_per_chunk);
-    click = sys_cache_sample("click.wav");
-    silent = sys_cache_sample("silent.wav");
-    add_click_source(click ? sys_sample_buffer(click) : nullptr, click ? sys_sample_len(click) : 0,
-                     "click.wav");
-    add_silent_source(silent ? sys_sample_buffer(silent) : nullptr,
-                      silent ? sys_sample_len(silent) : 0, "silent.wav");
+    click_sample = sys_cache_sample("click.wav");
+    silent_sample = sys_cache_sample("silent.wav");
+    add_click_source(click_sample ? sys_sample_buffer(click_sample) : nullptr,
+                     click_sample ? sys_sample_len(click_sample) : 0, "click.wav");
+    add_silent_source(silent_sample ? sys_sample_buffer(silent_sample) : nullptr,
+                      silent_sample ? sys_sample_len(silent_sample) : 0, "silent.wav");
 }

@@ -35,7 +35,7 @@ struct box {
 // completion.
 std::vector<box> sentence_boxes;
 box completion_box = {0, 0, 0, 0};
-box phrase_box = {0, 0, 0, 0}; // as the copy task's line was last drawn
+std::vector<box> phrase_boxes; // the copy task's line, as last drawn
 
 int scaled(int length) {
     return (int)(length * pixel_scale);
@@ -87,6 +87,23 @@ bool phrase_shown(void) {
     return session_phrase() || session_done();
 }
 
+// Text at the text size, wrapped within the window's margins from top down; a box per line.
+void draw_wrapped(const std::string &text, int top, int r, int g, int b, std::vector<box> *lines) {
+    const int x = scaled(sentence_x);
+    for (const std::string &line : wrap(text, screen_w - 2 * x)) {
+        sys_sizedtext(line.c_str(), x, top + sized_rise(), text_size, 0, r, g, b);
+        lines->push_back({0, top, screen_w, top + text_size});
+        top += text_size + line_gap();
+    }
+}
+
+bool on_any(const std::vector<box> &boxes, int x, int y, int margin) {
+    for (const box &b : boxes)
+        if (b.holds(x, y, margin))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void draw_sentence(void) {
@@ -103,31 +120,22 @@ void draw_sentence(void) {
         return;
     }
     // Below the copy task's phrase when it shows.
-    int top = phrase_shown() ? phrase_box.bottom + line_gap() : sized_top();
+    const bool below_phrase = phrase_shown() && !phrase_boxes.empty();
+    int top = below_phrase ? phrase_boxes.back().bottom + line_gap() : sized_top();
     const sentence_view marked = sentence_on_screen("", 0, full); // the colour and the mark
     std::string text = full ? std::string(sentence) + " [full]" : std::string(sentence);
-    for (const std::string &line : wrap(text, screen_w - 2 * x)) {
-        sys_sizedtext(line.c_str(), x, top + sized_rise(), text_size, 0, marked.r, marked.g,
-                      marked.b);
-        sentence_boxes.push_back({0, top, screen_w, top + text_size});
-        top += text_size + line_gap();
-    }
+    draw_wrapped(text, top, marked.r, marked.g, marked.b, &sentence_boxes);
 }
 
 void draw_phrase_line(const char *text, int r, int g, int b) {
+    phrase_boxes.clear();
     if (text_size == 0) {
         int y = scaled(phrase_y);
         sys_shadowtext_small(text, scaled(phrase_x), y, r, g, b);
-        phrase_box = {0, y - text_rise, screen_w, y - text_rise + sys_text_height(0)};
+        phrase_boxes.push_back({0, y - text_rise, screen_w, y - text_rise + sys_text_height(0)});
         return;
     }
-    int top = sized_top();
-    phrase_box = {0, top, screen_w, top};
-    for (const std::string &line : wrap(text, screen_w - 2 * scaled(sentence_x))) {
-        sys_sizedtext(line.c_str(), scaled(sentence_x), top + sized_rise(), text_size, 0, r, g, b);
-        phrase_box.bottom = top + text_size;
-        top += text_size + line_gap();
-    }
+    draw_wrapped(text, sized_top(), r, g, b, &phrase_boxes);
 }
 
 void draw_word(void) {
@@ -157,10 +165,6 @@ void draw_completion(const char *word) {
 
 bool on_texts(int x, int y) {
     int margin = scaled(zone_margin);
-    for (const box &b : sentence_boxes)
-        if (b.holds(x, y, margin))
-            return true;
-    if (completion_box.holds(x, y, margin))
-        return true;
-    return phrase_shown() && phrase_box.holds(x, y, margin);
+    return on_any(sentence_boxes, x, y, margin) || completion_box.holds(x, y, margin) ||
+           (phrase_shown() && on_any(phrase_boxes, x, y, margin));
 }

@@ -25,8 +25,7 @@ const char *sys_sized_font_file(void);
 void sys_set_sized_font(FONT *font);
 
 // The large font (or the rendering that sys_request_text_size chose) scaled so that a line is
-// height pixels high. The anchor rule of
-// sys_shadowtext, scaled: the top edge lies 12/h of the height above y (h the font's own
-// height), the shadow lies 4/h of it right and down. centred: x is the line's centre, else its
-// left edge.
+// height pixels high. The anchor rule of sys_shadowtext, scaled: the top edge lies 12/h of the
+// height above y (h the large font's own height), the shadow lies 4/h of it right and down.
+// centred: x is the line's centre, else its left edge.
 void sys_sizedtext(const char *text, int x, int y, int height, int centred, int r, int g, int b);
