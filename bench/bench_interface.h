@@ -3,8 +3,8 @@
 // once; then the plane at its start offset and the given word being written.
 #pragma once
 
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
 
 static const char *const bench_words[] = {"", "T", "THE"};
 

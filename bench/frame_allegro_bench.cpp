@@ -1,8 +1,8 @@
 // The whole frame drawn by the graphics library into the memory back buffer, with no window:
 // the library is started without a system driver and the "screen" is a second memory bitmap.
 #include "bench_interface.h"
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
 #include "lmodel/ptrie.h"
 #include "motion/ringbuffer.h"
 #include "motion/velocity.h"

@@ -1,8 +1,8 @@
 // Our own share of a frame, with a platform double whose drawing costs nothing, and the default
 // model read from the build directory.
 #include "bench_interface.h"
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
 #include "lmodel/ptrie.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"

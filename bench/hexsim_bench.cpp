@@ -3,8 +3,8 @@
 #include "headless_sys.h"
 #include "writer.h"
 
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
 
 #include <benchmark/benchmark.h>
 

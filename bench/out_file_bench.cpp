@@ -1,6 +1,6 @@
 // The cost of keeping the text in the --out file: one symbol written and synced to the disk,
 // as the update after a symbol does, in a file in the build folder (a real disk, not a tmpfs).
-#include "core/out_file.h"
+#include "program/out_file.h"
 
 #include <benchmark/benchmark.h>
 

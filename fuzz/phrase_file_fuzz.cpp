@@ -2,8 +2,8 @@
 // reason that names the file, or hands back phrases that the interface can write: letters and
 // spaces only, no outer space, within the sentence's and the word's capacity. Choosing a
 // shuffled subset keeps to what was read.
-#include "core/phrase_file.h"
 #include "fuzz_file.h"
+#include "study/phrase_file.h"
 
 #include <algorithm>
 #include <string>

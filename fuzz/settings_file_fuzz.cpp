@@ -1,8 +1,8 @@
 // The interactive program's settings file (~/.config/hexwrite/hex.conf): whatever the bytes, the
 // options read from it and an empty command line are ones the command line could give, or the
 // file is refused with a reason that names it.
-#include "core/options.h"
 #include "fuzz_file.h"
+#include "program/options.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/editor.h"
+#include "interface/editor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // How the program ends: each case in a child process of its own, since the ending runs once and
 // closes standard output.
-#include "core/editor.h"
-#include "core/ending.h"
-#include "core/out_file.h"
+#include "interface/editor.h"
+#include "program/ending.h"
+#include "program/out_file.h"
 
 #include <gtest/gtest.h>
 

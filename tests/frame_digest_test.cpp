@@ -2,8 +2,8 @@
 // and a fixed random seed: every drawing call, the interface state and the completion table of
 // every tick go into digests that must match the ones recorded here. A change meant to make the
 // tick faster must leave all three exactly as they were.
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"

@@ -1,7 +1,8 @@
 // The personal model: what a session learns, when, what it keeps in its file, and how the file
 // survives damage and failed writes.
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
 #include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"

@@ -1,4 +1,4 @@
-#include "core/metrics.h"
+#include "study/metrics.h"
 
 #include <gtest/gtest.h>
 

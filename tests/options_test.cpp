@@ -1,5 +1,5 @@
-#include "core/hex.h"
-#include "core/options.h"
+#include "interface/hex.h"
+#include "program/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/out_file.h"
+#include "program/out_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/phrase_file.h"
+#include "study/phrase_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-// The window scale, the plane's rest, the ending symbol and the typing of what is written.
+// The window scale, the plane's rest and the ending symbol.
 #include "base/state.h"
-#include "core/editor.h"
-#include "core/hex.h"
-#include "core/pointer_control.h"
-#include "core/texts.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/pointer_control.h"
+#include "interface/texts.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"
@@ -48,7 +49,7 @@ class PointerControl : public ::testing::Test {
         destroy_estimator(acc);
         acc = nullptr;
         reset_interface_state();
-        rest_zone_on = quit_symbol_on = typing_on = 0;
+        rest_zone_on = quit_symbol_on = 0;
         text_size = 0;
     }
 };
@@ -147,28 +148,6 @@ TEST_F(PointerControl, TheEndingSymbolOnlyWhenAskedFor) {
         EXPECT_EQ(select_state, 0);
         EXPECT_STREQ(edit_get_word_buf(), "");
     }
-}
-
-TEST_F(PointerControl, TypingFollowsTheTextAsItStands) {
-    typing_on = 1;
-    struct {
-        const char *symbol;
-        const char *sent; // all the keys so far, '\b' a BackSpace
-    } steps[] = {
-        {"H", "h"},      {"I", "hi"},       {"_", "hi "},
-        {"<-", "hi \b"}, {"<-", "hi \b\b"}, {"O", "hi \b\bo"},
-    };
-    for (auto s : steps) {
-        if (s.symbol[0] == '_')
-            edit_space();
-        else if (s.symbol[0] == '<')
-            edit_backspace();
-        else
-            edit_add_string(s.symbol);
-        type_what_was_written();
-        EXPECT_EQ(fake_typed, s.sent) << s.symbol;
-    }
-    EXPECT_EQ(edit_written_text(), "HO");
 }
 
 } // namespace

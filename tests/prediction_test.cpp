@@ -1,7 +1,8 @@
 // The model coupling of the frame: letter and neighbour probabilities, attraction forces, the
 // predicted path, the trail and the quickening marks, seen through the recording platform double.
-#include "core/editor.h"
-#include "core/hex.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"

@@ -1,4 +1,4 @@
-#include "core/sentence_view.h"
+#include "interface/sentence_view.h"
 
 #include <gtest/gtest.h>
 

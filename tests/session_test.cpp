@@ -1,14 +1,15 @@
 #include "base/sha256.h"
 #include "base/version.h"
-#include "core/editor.h"
-#include "core/hex.h"
-#include "core/metrics.h"
-#include "core/session.h"
-#include "core/session_log.h"
-#include "core/session_output.h"
-#include "core/texts.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/texts.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
+#include "study/metrics.h"
+#include "study/session.h"
+#include "study/session_log.h"
+#include "study/session_output.h"
 #include "support/fake_sys.h"
 #include "support/interface_state.h"
 
@@ -151,7 +152,7 @@ class Session : public ::testing::Test {
         ASSERT_EQ(cur_hex_x, column);
         ASSERT_EQ(cur_hex_y, row);
         fake_now += ms;
-        session_tick tick = hex_tick_record();
+        tick_record tick = hex_tick_record();
         session_after_update(&tick);
     }
     // Writes text: letters, ' ' for a space and '<' for a backspace, two moves each.
@@ -339,7 +340,7 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     write("HI "); // six moves, 500 ms apart: 2.5 s from the first crossing to the space
     write("OX<K ");
     write("YE"); // left unfinished
-    session_tick idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
+    tick_record idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
     fake_now += 10.0;
     session_after_update(&idle); // an update without a crossing
     session_close(nullptr);

@@ -1,5 +1,5 @@
 #include "base/settings_file.h"
-#include "core/options.h"
+#include "program/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The few variables of the interface state that the lower modules read. Everything else the
-// interface keeps is declared in core/hex.h. Only the main thread touches these, except
+// interface keeps is declared in interface/hex.h. Only the main thread touches these, except
 // update_now, which the timer thread increments.
 #pragma once
 

@@ -4,9 +4,10 @@
 #include "headless_sys.h"
 #include "writer.h"
 
-#include "core/editor.h"
-#include "core/hex.h"
-#include "core/take_word.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/take_word.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 

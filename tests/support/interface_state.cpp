@@ -1,9 +1,10 @@
 #include "interface_state.h"
 
-#include "core/editor.h"
-#include "core/hex.h"
-#include "core/take_word.h"
 #include "fake_sys.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/take_word.h"
 #include "motion/dynamics.h"
 
 void reset_interface_state(void) {

@@ -4,12 +4,13 @@
 #include "writer.h"
 
 #include "base/cmdline.h"
-#include "core/editor.h"
-#include "core/hex.h"
-#include "core/metrics.h"
-#include "core/take_word.h"
+#include "interface/editor.h"
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/take_word.h"
 #include "lmodel/learner.h"
 #include "lmodel/ptrie.h"
+#include "study/metrics.h"
 
 #include <algorithm>
 #include <cerrno>

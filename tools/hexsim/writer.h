@@ -32,7 +32,7 @@ std::string written_text(void);
 // Direction code 1..6 of the next move that brings written towards phrase, given select_state;
 // 0 once written equals phrase.
 int next_move(const std::string &phrase, const std::string &written, int select_state);
-// The same for a writer who takes the word (core/take_word.h) when the completion shown (small
+// The same for a writer who takes the word (interface/take_word.h) when the completion shown (small
 // letters) is the word being written, more of it is still to come and a word follows it (a
 // phrase's last word is typed: the taken space would have to be taken back).
 int next_move_taking(const std::string &phrase, const std::string &written, int select_state,

@@ -1,0 +1,240 @@
+// The grid pass: the hexagon outlines, the labels around the current hexagon, the choice of the
+// current hexagon with the two-stage selection it drives, and the corner repulsion of the next
+// tick.
+#include "interface/hex.h"
+
+#include "interface/editor.h"
+#include "interface/layout.h"
+#include "interface/pointer_control.h"
+#include "interface/take_word.h"
+#include "lattice/hexutils.h"
+#include "lmodel/learner.h"
+#include "motion/dynamics.h"
+#include "platform/sysutils.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// ---- The window of the lattice that one pass scans ----------------------------------------
+
+// The scanned columns and rows around the lattice point under the screen centre, and their
+// projected points, each computed once; the block reaches two columns and a row further, where
+// the corners' edges end.
+struct grid_window {
+    int first_column, last_column, first_row, last_row; // the scan: [first, last)
+    int block_column, block_row, block_rows;
+    std::vector<int> xs, ys;
+
+    int at(int column, int row) const {
+        return (column - block_column) * block_rows + row - block_row;
+    }
+    void get(int column, int row, int *x, int *y) const {
+        *x = xs[at(column, row)];
+        *y = ys[at(column, row)];
+    }
+};
+
+static void project_window(grid_window *window) {
+    int column_reach = (int)(screen_w / hex_radius + 1);
+    int row_reach = (int)(screen_h / hex_radius + 1);
+    int centre_column = (int)(-mx / hex_radius);
+    int centre_row = (int)(my * -1.1547005383851696 / hex_radius);
+    window->first_column = centre_column - column_reach;
+    window->last_column = centre_column + column_reach;
+    window->first_row = centre_row - row_reach;
+    window->last_row = centre_row + row_reach;
+    window->block_column = centre_column - column_reach - 2;
+    window->block_row = centre_row - row_reach - 1;
+    window->block_rows = 2 * row_reach + 2;
+    int columns = 2 * column_reach + 4;
+    window->xs.resize((size_t)columns * window->block_rows);
+    window->ys.resize((size_t)columns * window->block_rows);
+    hex_pts_block(window->block_column, columns, window->block_row, window->block_rows,
+                  window->xs.data(), window->ys.data());
+}
+
+// ---- Deciding: the nearest centre and the corner repulsion --------------------------------
+
+struct nearest_centre {
+    int column, row;
+};
+
+// The hexagon whose drawn centre lies nearest to the screen centre; on a tie the centre scanned
+// first wins. Every corner of the window pushes the cursor away from itself.
+static nearest_centre corner_forces_and_nearest_centre(const grid_window &window) {
+    nearest_centre nearest = {0, 0};
+    double best = 4 * hex_radius;
+    for (int i = window.first_column; i < window.last_column; i++) {
+        for (int j = window.first_row; j < window.last_row; j++) {
+            int px, py;
+            window.get(i, j, &px, &py);
+            if (is_centre(i, j)) {
+                double d = distance(px, py, half_width, half_height);
+                if (d < best) {
+                    nearest = {i, j};
+                    best = d;
+                }
+            } else {
+                dynamics_add_force(cur_hex_x, cur_hex_y, px - half_width, py - half_height,
+                                   repel_scale, repel_size * pixel_scale);
+            }
+        }
+    }
+    return nearest;
+}
+
+// ---- Drawing: the outlines ----------------------------------------------------------------
+
+// Every third column of corners draws the edges that meet there: together they outline every
+// hexagon once.
+static void draw_corner_edges(const grid_window &window, int i, int j, int r, int g, int b) {
+    int px, py, qx, qy, sx, sy, tx, ty, ux, uy;
+    bool odd = is_up(i, j);
+    window.get(i, j, &px, &py);
+    window.get(odd ? i + 1 : i - 1, j, &qx, &qy);
+    window.get(odd ? i + 2 : i - 2, j + 1, &sx, &sy);
+    window.get(i, j + 1, &tx, &ty);
+    window.get(i, j - 1, &ux, &uy);
+    sys_line(px, py, qx, qy, r, g, b);
+    sys_line(sx, sy, qx, qy, r, g, b);
+    sys_line(px, py, tx, ty, r, g, b);
+    sys_line(px, py, ux, uy, r, g, b);
+}
+
+static void draw_outlines(const grid_window &window, int r, int g, int b) {
+    for (int i = window.first_column; i < window.last_column; i++)
+        for (int j = window.first_row; j < window.last_row; j++)
+            if (!is_centre(i, j) && i % 3 == 0)
+                draw_corner_edges(window, i, j, r, g, b);
+}
+
+// ---- Deciding: the selection ----------------------------------------------------------------
+
+static void update_selection(nearest_centre nearest) {
+    if (nearest.column != cur_hex_x || nearest.row != cur_hex_y) {
+        old_hex_x = cur_hex_x;
+        old_hex_y = cur_hex_y;
+        hexagon_crossed = 1;
+        state_changed(nearest.column - cur_hex_x, nearest.row - cur_hex_y);
+    }
+    cur_hex_x = nearest.column;
+    cur_hex_y = nearest.row;
+    hex_pts(cur_hex_x, cur_hex_y, &cur_pos_x, &cur_pos_y);
+}
+
+// ---- The pass ---------------------------------------------------------------------------------
+
+void draw_hex_grid(int r, int g, int b) {
+    hexagon_crossed = 0;
+    symbol_written = "";
+    dynamics_clear_forces();
+    grid_window window;
+    project_window(&window);
+    nearest_centre nearest = corner_forces_and_nearest_centre(window);
+    draw_outlines(window, r, g, b);
+    draw_neighbours();
+    update_selection(nearest);
+}
+
+void draw_neighbours(void) {
+    for (int k = 0; k < 6; k++) {
+        const char *label = shown_label(select_state, k);
+        if (label[0] == '\0')
+            continue;
+        int x, y;
+        neighbour(cur_hex_x, cur_hex_y, k, &x, &y);
+        sys_shadowtext(label, x, y, 255, 255, 255);
+    }
+}
+
+void draw_zero_state(int group) {
+    int gi, gj, hx, hy;
+    neighbour_index(cur_hex_x, cur_hex_y, group, &gi, &gj);
+    hex_pts(gi, gj, &hx, &hy);
+    double d = distance(hx, hy, half_width, half_height) / pixel_scale;
+    double s = std::exp(d * d / -2000.0) * 60 * 1.3 + 0.3;
+    for (int k = 0; k < 6; k++) {
+        int nx, ny;
+        neighbour(gi, gj, k, &nx, &ny);
+        const char *label = letter_names[group][(k + 3) % 6];
+        if (label[0] == '\0')
+            continue;
+        sys_shadowtext(label, (int)(hx + s * (hx - nx)), (int)(hy + s * (hy - ny)), 200, 200, 200);
+    }
+}
+
+// ---- The two-stage selection ------------------------------------------------------------
+
+// A space. The editor refuses the word when the sentence is full: then nothing is learned.
+static void commit_word(void) {
+    std::string word = edit_get_word_buf();
+    edit_space();
+    if (personal_model && word_ptr == 0)
+        learner_commit(personal_model, word.c_str());
+}
+
+// A backspace. One that steps back into the previous word takes that word's commit back, so
+// that what is learned is the text as it stands.
+static void delete_back(void) {
+    bool steps_back = word_ptr < 2;
+    edit_backspace();
+    if (personal_model && steps_back)
+        learner_withdraw(personal_model, edit_get_word_buf());
+}
+
+// The rest of the completion shown and a space, committed like a typed word. Nothing when no
+// completion was shown for the word, or word and space would not fit.
+static bool take_the_word(void) {
+    std::string rest;
+    if (!completion_rest(edit_get_word_buf(), &rest))
+        return false;
+    int before = word_ptr;
+    edit_add_string(rest.c_str());
+    if (word_ptr != before + (int)rest.size())
+        return false;
+    if (!edit_space_fits()) {
+        while (word_ptr > before)
+            edit_backspace();
+        return false;
+    }
+    note_taken(rest);
+    commit_word();
+    return true;
+}
+
+// The symbol's meaning (interface/layout.h) acted on; symbol_written is the label of what was
+// written, "" when nothing was.
+static void perform(symbol_meaning symbol) {
+    switch (symbol.kind) {
+    case SYMBOL_NONE:
+        return;
+    case SYMBOL_END:
+        choose_pointer_ending();
+        return;
+    case SYMBOL_TAKE_WORD:
+        if (take_the_word())
+            symbol_written = symbol.label;
+        return;
+    case SYMBOL_SPACE:
+        commit_word();
+        break;
+    case SYMBOL_BACKSPACE:
+        delete_back();
+        break;
+    case SYMBOL_LETTER:
+        edit_add_string(symbol.label);
+        break;
+    }
+    symbol_written = symbol.label;
+}
+
+void state_changed(int dx, int dy) {
+    int code = get_code(dx, dy);
+    if (select_state == 0) {
+        select_state = code;
+        return;
+    }
+    perform(symbol_at(select_state, code));
+    select_state = 0;
+}

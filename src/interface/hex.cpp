@@ -1,0 +1,255 @@
+// The interface's spine: its state, the start-up in its fixed order, the timer-paced loop, the
+// tick and the frame. The frame's passes are in grid.cpp, prediction.cpp and trail.cpp.
+#include "interface/hex.h"
+
+#include "base/require.h"
+#include "base/runfiles.h"
+#include "granular/sonification.h"
+#include "interface/editor.h"
+#include "interface/pointer_control.h"
+#include "interface/texts.h"
+#include "lmodel/learner.h"
+#include "lmodel/plmodel.h"
+#include "motion/dynamics.h"
+#include "motion/ringbuffer.h"
+#include "motion/velocity.h"
+#include "path/spline.h"
+#include "platform/sysutils.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+// ---- State ----------------------------------------------------------------------------------
+
+int screen_w = 0, screen_h = 0;
+int half_width = 0, half_height = 0;
+int mx = 0, my = 0;
+double hex_radius = 0.0;
+double pixel_scale = 1.0;
+double click_prob = 0.5;
+
+int select_state = 0;
+int cur_hex_x = 1, cur_hex_y = 0;
+int old_hex_x = 0, old_hex_y = 0;
+int cur_pos_x = 0, cur_pos_y = 0;
+int hexagon_crossed = 0;
+const char *symbol_written = "";
+
+double dmx = 0.0, dmy = 0.0;
+double ddmx = 0.0, ddmy = 0.0;
+
+deriv_estimator *acc = nullptr;
+ringbuffer *rxbuf = nullptr, *rybuf = nullptr;
+spline *cspl = nullptr;
+ptrie_node *lmodel_root = nullptr;
+learner *personal_model = nullptr;
+SAMPLE *select_sound = nullptr, *hex_select_sound = nullptr, *back_hex_select_sound = nullptr;
+
+double repel_scale = -10.0, repel_size = 10.0;
+double vel_scale = -5.0, acc_scale = 120.0;
+
+double *letter_probs = nullptr;
+double neighbour_probs[6] = {0, 0, 0, 0, 0, 0};
+hashtable *word_table = nullptr;
+int completion_edges[100] = {0};
+ptrie_node *lmodel_current = nullptr;
+
+int completion_samples = 200;
+int probability_forces_on = 1;
+const char *learn_file = nullptr;
+const char *model_file = nullptr;
+double pull_strength = 1.0;
+int pull_law = PULL_LAW_PLAIN;
+double backspace_prior = 0.05;
+
+static interface_hooks hooks = {nullptr, nullptr};
+
+void hex_set_hooks(const interface_hooks *given) {
+    hooks = given ? *given : interface_hooks{nullptr, nullptr};
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+void load_sounds(void) {
+    select_sound = sys_cache_sample("select.wav");
+    hex_select_sound = sys_cache_sample("selhex.wav");
+    back_hex_select_sound = sys_cache_sample("hexsel.wav");
+}
+
+// The model is essential: without one the program stops like the other start-up failures, with
+// the message on stderr (standard output holds only the text written).
+static void model_failure(const std::string &path, const char *reason) {
+    std::fprintf(stderr, "Could not read the language model %s: %s\n", path.c_str(), reason);
+    std::exit(-1);
+}
+
+static bool holds_a_word(const ptrie_node *root) {
+    for (int i = 0; i <= root->alphabet_size; i++)
+        if (root->counts[i] > 0)
+            return true;
+    return false;
+}
+
+static void read_model(const std::string &path) {
+    lmodel_root = ptrie_read(path.c_str());
+    if (!lmodel_root)
+        model_failure(path, ptrie_read_error());
+    if (!holds_a_word(lmodel_root))
+        model_failure(path, "the model holds no word");
+    if (learn_file)
+        personal_model = learner_open(learn_file, lmodel_root);
+    ptrie_normalize(lmodel_root);
+    letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
+    require(letter_probs != nullptr, "hex", "letter_probs != NULL");
+}
+
+// The model file and its size, on stderr at start-up: which model the forces come from.
+static void count_model(const ptrie_node *node, long *words, long *nodes) {
+    ++*nodes;
+    if (node->counts[node->alphabet_size] > 0)
+        ++*words;
+    for (int i = 0; i < node->alphabet_size; i++)
+        if (node->children[i])
+            count_model(node->children[i], words, nodes);
+}
+
+static void announce_model(const std::string &path) {
+    long words = 0, nodes = 0;
+    count_model(lmodel_root, &words, &nodes);
+    std::fprintf(stderr, "hex: model %s: %ld words, %ld nodes\n", path.c_str(), words, nodes);
+}
+
+void init_lmodel(void) {
+    std::string path = model_file ? std::string(model_file) : find_runtime_file("newmodel.mc");
+    read_model(path);
+    announce_model(path);
+}
+
+static void create_motion_history(void) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+}
+
+static void set_window(int width, int height) {
+    screen_w = width;
+    screen_h = height;
+    half_width = screen_w / 2;
+    half_height = screen_h / 2;
+    // The layout is made for 800 x 600: a larger window shows the same interface, larger.
+    pixel_scale = std::min(screen_w / 800.0, screen_h / 600.0);
+    hex_radius = 160.0 * pixel_scale;
+}
+
+void hex_startup(void) {
+    create_motion_history();
+    int width, height;
+    sys_init(&width, &height);
+    set_window(width, height);
+    dynamics_scale_start();
+    edit_init();
+    srand((unsigned)time(nullptr));
+    cspl = create_partial_spline(20, 20);
+    load_sounds();
+    init_lmodel();
+    sys_update_timer();
+}
+
+void hex_init_state(int width, int height, const char *model_path) {
+    create_motion_history();
+    set_window(width, height);
+    edit_init();
+    cspl = create_partial_spline(20, 20);
+    read_model(model_path ? model_path : find_runtime_file("newmodel.mc"));
+}
+
+// ---- Loop, tick and frame ---------------------------------------------------------------------
+
+void hex_main_loop(int (*ended)(void)) {
+    while (!ended() && !pointer_ending_chosen()) {
+        sys_rest(5);
+        hex_update();
+    }
+}
+
+void hex_update(void) {
+    // Surplus ticks are dropped: one update however many ticks have passed.
+    if (update_now.exchange(0) <= 0)
+        return;
+    if (plane_rests())
+        dynamics_rest(&mx, &my, &dmx, &dmy, &ddmx, &ddmy);
+    else
+        dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
+    double unused_z;
+    add_deriv_point(acc, dmx, dmy, 0.0);
+    get_deriv(acc, &ddmx, &ddmy, &unused_z);
+    ringbuffer_write_data(rxbuf, mx);
+    ringbuffer_write_data(rybuf, my);
+    repaint_screen();
+    if (hooks.after_update) {
+        const tick_record tick = hex_tick_record();
+        hooks.after_update(&tick);
+    }
+}
+
+tick_record hex_tick_record(void) {
+    tick_record tick;
+    dynamics_last_pointer(&tick.pointer_x, &tick.pointer_y);
+    tick.mx = mx;
+    tick.my = my;
+    tick.hex_column = cur_hex_x;
+    tick.hex_row = cur_hex_y;
+    tick.select_state = select_state;
+    tick.click_prob = click_prob;
+    tick.crossed = hexagon_crossed != 0;
+    tick.symbol = symbol_written;
+    return tick;
+}
+
+void repaint_screen(void) {
+    sys_clear_to_color(10, 0, 30);
+    sys_circlefill(half_width, half_height, (int)(400 * pixel_scale), 30, 0, 80);
+    draw_trail();
+    // The prediction gives the neighbour probabilities, the grid the current hexagon; the
+    // forces of the next tick need both.
+    draw_spline_future(1);
+    draw_hex_grid(255, 255, 0);
+    if (probability_forces_on)
+        add_probability_forces();
+    forget_phrase_line();
+    if (hooks.draw_over_grid)
+        hooks.draw_over_grid();
+    sys_circlefill(half_width, half_height, (int)(8 * pixel_scale), 50, 255, 50);
+    draw_quickening();
+    draw_sentence();
+    draw_word();
+    draw_most_probable_word();
+    draw_rest_mark();
+    sys_swap_buffers();
+}
+
+// ---- Sound mode ------------------------------------------------------------------------------
+
+// The engine passes each chunk's length in bytes; one interface step needs none.
+static void hex_update_per_chunk(int) {
+    hex_update();
+}
+
+double pdf_update(grain_source *source) {
+    return weigh_by_click_prob(source, click_prob);
+}
+
+// The grain sources' samples, held for the life of the process: the sources read their buffers.
+static SAMPLE *click_sample = nullptr, *silent_sample = nullptr;
+
+void init_granular(void) {
+    configure_sonification(pdf_update, hex_update_per_chunk);
+    click_sample = sys_cache_sample("click.wav");
+    silent_sample = sys_cache_sample("silent.wav");
+    add_click_source(click_sample ? sys_sample_buffer(click_sample) : nullptr,
+                     click_sample ? sys_sample_len(click_sample) : 0, "click.wav");
+    add_silent_source(silent_sample ? sys_sample_buffer(silent_sample) : nullptr,
+                      silent_sample ? sys_sample_len(silent_sample) : 0, "silent.wav");
+}

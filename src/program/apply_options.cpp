@@ -1,0 +1,39 @@
+#include "program/apply_options.h"
+
+#include "interface/hex.h"
+#include "interface/layout.h"
+#include "interface/pointer_control.h"
+#include "interface/texts.h"
+#include "motion/dynamics.h"
+#include "platform/sys_text.h"
+#include "platform/window_mode.h"
+#include "platform/xdesk.h"
+#include "program/typing.h"
+
+void apply_options(const hex_options &options) {
+    sys_request_window(options.window_w, options.window_h, options.fullscreen);
+    if (!options.model_file.empty())
+        model_file = options.model_file.c_str();
+    pull_strength = options.pull;
+    probability_forces_on = options.pull > 0.0 ? 1 : 0;
+    pull_law = options.pull_law;
+    backspace_prior = options.backspace_prior;
+    take_word_on = options.take_word ? 1 : 0;
+    d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
+    text_size = options.text_size;
+    sys_request_text_size(text_size);
+    rest_zone_on = options.rest_zone ? 1 : 0;
+    typing_on = options.type ? 1 : 0;
+    // Typing into another window, this one never has the keyboard: Escape cannot reach it.
+    quit_symbol_on = options.quit_symbol || options.type ? 1 : 0;
+}
+
+bool connect_to_desk(std::string *error) {
+    const char *reason = "";
+    if (sys_desk_open(typing_on, &reason))
+        return true;
+    if (!typing_on)
+        return true;
+    *error = std::string("--type: ") + reason;
+    return false;
+}

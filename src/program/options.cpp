@@ -1,0 +1,394 @@
+#include "program/options.h"
+
+#include "base/cmdline.h"
+#include "base/runfiles.h"
+#include "base/settings_file.h"
+#include "interface/hex.h"
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <vector>
+
+const char *options_usage(void) {
+    return "usage: hex [--sound] [--speed F] [--learn FILE] [--phrases FILE [--shuffle SEED] "
+           "[--count N]]\n"
+           "           [--log FILE [--force]] [--participant ID] [--condition NAME] "
+           "[--session N]\n"
+           "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
+           "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
+           "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
+           "           [--take-word]\n"
+           "  --sound          granular sound feedback of the motion\n"
+           "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
+           "  --learn FILE     learn from what is written; personal model kept in FILE\n"
+           "  --phrases FILE   copy task: show the lines of FILE one at a time\n"
+           "  --log FILE       the session's data: a CSV row per update in FILE, a row per\n"
+           "                   phrase in FILE.phrases.csv (FILE's .csv replaced)\n"
+           "  --force          let --log replace an existing file\n"
+           "  --participant ID, --condition NAME, --session N\n"
+           "                   recorded in the log's header (session 1 by default)\n"
+           "  --shuffle SEED   the phrases in a random order that SEED repeats\n"
+           "  --count N        copy only the first N phrases (after --shuffle)\n"
+           "  --out FILE       keep the text in FILE while it is written (after what FILE holds)\n"
+           "  --type           type what is written into the window that has the keyboard\n"
+           "                   focus (X Test); this window never takes the focus\n"
+           "  --rest-zone      the plane also rests while the pointer is on the texts\n"
+           "  --quit-symbol    group QX <- then down ([END]) ends the program\n"
+           "  --window WxH     window size (default 800x600); everything scales with it\n"
+           "  --fullscreen     the whole screen\n"
+           "  --text-size N    the sentence, word, completion and phrase N pixels high, the\n"
+           "                   sentence and the phrase wrapped in the large font\n"
+           "  --model FILE     the language model (default newmodel.mc)\n"
+           "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
+           "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
+           "  --pull-law LAW   how the pull weighs the neighbours: plain (the default: after a\n"
+           "                   group, the way back stands for every other letter) or\n"
+           "                   conditioned (the group's letters given the group; the backspace\n"
+           "                   has a small prior)\n"
+           "  --backspace-prior P\n"
+           "                   the backspace's probability under the conditioned law, 0 to 0.5\n"
+           "                   (default 0.05)\n"
+           "  --take-word      group QX <-, then down-right ([W]) writes the rest of the\n"
+           "                   completion shown at the top and a space\n"
+           "  -h, --help       show this help\n"
+           "      --version    show the version\n"
+           "A value follows its option as the next word or after '=': --speed=2.\n"
+           "\n"
+           "Steering: the pointer's offset from the window centre sets the speed at which the\n"
+           "plane of hexagons slides under the fixed cursor; within the dead zone it rests.\n"
+           "Writing: cross into a neighbouring hexagon to choose one of the six groups\n"
+           "(AEIOU, GRTY_, FHSJZ, PDCBK, QX <-, WVLMN), then cross once more to choose a\n"
+           "letter of it; _ is a space, <- a backspace, straight back writes nothing.\n"
+           "Ending: hold Escape; with --quit-symbol (and with --type) also the group QX <-,\n"
+           "then down. The plane rests while the pointer is outside the window.\n"
+           "The text: printed as one line on standard output at the end; with --type also\n"
+           "typed into the window that has the keyboard focus as it is written.\n"
+           "Files read: newmodel.mc (or --model), arial.dat (text56.dat or text112.dat with\n"
+           "--text-size above 28), select.wav, selhex.wav, hexsel.wav, click.wav and\n"
+           "silent.wav (--sound), from the working directory or beside the program;\n"
+           "--phrases and --learn name their own.\n";
+}
+
+enum {
+    OPT_SOUND = 256,
+    OPT_SPEED,
+    OPT_LEARN,
+    OPT_PHRASES,
+    OPT_LOG,
+    OPT_FORCE,
+    OPT_VERSION,
+    OPT_OUT,
+    // The study's settings.
+    OPT_PARTICIPANT,
+    OPT_CONDITION,
+    OPT_SESSION,
+    OPT_SHUFFLE,
+    OPT_COUNT,
+};
+
+// ---- Pointer-only use and the window ----------------------------------------------------------
+
+enum {
+    OPT_TYPE = 512,
+    OPT_REST_ZONE,
+    OPT_QUIT_SYMBOL,
+    OPT_WINDOW,
+    OPT_FULLSCREEN,
+    OPT_TEXT_SIZE,
+    OPT_MODEL,
+    OPT_PULL,
+    OPT_DEAD_ZONE,
+    OPT_PULL_LAW,
+    OPT_BACKSPACE_PRIOR,
+    OPT_TAKE_WORD,
+};
+
+// "WxH" with both from 100 to 10000.
+static bool parse_window_size(const char *text, int *w, int *h) {
+    int width = 0, height = 0, used = 0;
+    if (std::sscanf(text, "%5dx%5d%n", &width, &height, &used) != 2 || text[used] != '\0')
+        return false;
+    if (width < 100 || height < 100 || width > 10000 || height > 10000)
+        return false;
+    *w = width;
+    *h = height;
+    return true;
+}
+
+enum option_outcome { NOT_MINE, TAKEN, REFUSED };
+
+static option_outcome parse_access_option(int code, const char *value, hex_options *options,
+                                          std::string *error) {
+    double number = 0;
+    switch (code) {
+    case OPT_TYPE:
+        options->type = true;
+        return TAKEN;
+    case OPT_REST_ZONE:
+        options->rest_zone = true;
+        return TAKEN;
+    case OPT_QUIT_SYMBOL:
+        options->quit_symbol = true;
+        return TAKEN;
+    case OPT_FULLSCREEN:
+        options->fullscreen = true;
+        return TAKEN;
+    case OPT_WINDOW:
+        if (parse_window_size(value, &options->window_w, &options->window_h))
+            return TAKEN;
+        *error = std::string("--window takes WIDTHxHEIGHT, each 100 to 10000, not '") + value + "'";
+        return REFUSED;
+    case OPT_TEXT_SIZE:
+        if (cmdline_number(value, 6, 200, &number) && number == (int)number) {
+            options->text_size = (int)number;
+            return TAKEN;
+        }
+        *error = std::string("--text-size takes a whole number from 6 to 200, not '") + value + "'";
+        return REFUSED;
+    case OPT_MODEL:
+        options->model_file = value;
+        return TAKEN;
+    case OPT_PULL:
+        if (cmdline_number(value, 0.0, 1.0, &options->pull))
+            return TAKEN;
+        *error = std::string("--pull takes a number from 0 to 1, not '") + value + "'";
+        return REFUSED;
+    case OPT_DEAD_ZONE:
+        if (cmdline_number(value, 0.0, 300.0, &options->dead_zone))
+            return TAKEN;
+        *error = std::string("--dead-zone takes a number from 0 to 300, not '") + value + "'";
+        return REFUSED;
+    case OPT_PULL_LAW:
+        if (std::strcmp(value, "plain") == 0 || std::strcmp(value, "conditioned") == 0) {
+            options->pull_law =
+                std::strcmp(value, "plain") == 0 ? PULL_LAW_PLAIN : PULL_LAW_CONDITIONED;
+            return TAKEN;
+        }
+        *error = std::string("--pull-law takes plain or conditioned, not '") + value + "'";
+        return REFUSED;
+    case OPT_BACKSPACE_PRIOR:
+        if (cmdline_number(value, 0.0, 0.5, &options->backspace_prior))
+            return TAKEN;
+        *error = std::string("--backspace-prior takes a number from 0 to 0.5, not '") + value + "'";
+        return REFUSED;
+    case OPT_TAKE_WORD:
+        options->take_word = true;
+        return TAKEN;
+    default:
+        return NOT_MINE;
+    }
+}
+
+// ---- The command line -------------------------------------------------------------------------
+
+static const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"sound", no_argument, nullptr, OPT_SOUND},
+    {"speed", required_argument, nullptr, OPT_SPEED},
+    {"learn", required_argument, nullptr, OPT_LEARN},
+    {"phrases", required_argument, nullptr, OPT_PHRASES},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"force", no_argument, nullptr, OPT_FORCE},
+    {"out", required_argument, nullptr, OPT_OUT},
+    // Pointer-only use and the window.
+    {"type", no_argument, nullptr, OPT_TYPE},
+    {"rest-zone", no_argument, nullptr, OPT_REST_ZONE},
+    {"quit-symbol", no_argument, nullptr, OPT_QUIT_SYMBOL},
+    {"window", required_argument, nullptr, OPT_WINDOW},
+    {"fullscreen", no_argument, nullptr, OPT_FULLSCREEN},
+    {"text-size", required_argument, nullptr, OPT_TEXT_SIZE},
+    {"model", required_argument, nullptr, OPT_MODEL},
+    {"pull", required_argument, nullptr, OPT_PULL},
+    {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
+    {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
+    {"backspace-prior", required_argument, nullptr, OPT_BACKSPACE_PRIOR},
+    {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
+    {"participant", required_argument, nullptr, OPT_PARTICIPANT},
+    {"condition", required_argument, nullptr, OPT_CONDITION},
+    {"session", required_argument, nullptr, OPT_SESSION},
+    {"shuffle", required_argument, nullptr, OPT_SHUFFLE},
+    {"count", required_argument, nullptr, OPT_COUNT},
+    {nullptr, 0, nullptr, 0},
+};
+
+// ---- The study's settings -------------------------------------------------------------------
+
+// A value that goes into the log's header: one line of printable text.
+static bool read_label(const char *name, const char *text, std::string *value, std::string *error) {
+    for (const char *c = text; *c; c++)
+        if ((unsigned char)*c < 0x20 || *c == 0x7f) {
+            *error = std::string(name) + " takes one line of printable text";
+            return false;
+        }
+    *value = text;
+    return true;
+}
+
+static bool read_whole(const char *name, const char *text, double low, double high, double *value,
+                       std::string *error) {
+    if (cmdline_number(text, low, high, value) && *value == std::floor(*value))
+        return true;
+    *error = std::string(name) + " takes a whole number from " + std::to_string((long long)low) +
+             " to " + std::to_string((long long)high) + ", not '" + text + "'";
+    return false;
+}
+
+static bool read_study_option(int code, const char *text, hex_options *options,
+                              std::string *error) {
+    double value;
+    switch (code) {
+    case OPT_PARTICIPANT:
+        return read_label("--participant", text, &options->participant, error);
+    case OPT_CONDITION:
+        return read_label("--condition", text, &options->condition, error);
+    case OPT_SESSION:
+        if (!read_whole("--session", text, 1, 2147483647.0, &value, error))
+            return false;
+        options->session_number = (int)value;
+        return true;
+    case OPT_SHUFFLE:
+        if (!read_whole("--shuffle", text, 0, 4294967295.0, &value, error))
+            return false;
+        options->shuffle = true;
+        options->shuffle_seed = (unsigned)value;
+        return true;
+    default: // OPT_COUNT
+        if (!read_whole("--count", text, 1, 2147483647.0, &value, error))
+            return false;
+        options->count = (int)value;
+        return true;
+    }
+}
+
+session_settings options_session_settings(const hex_options *options) {
+    session_settings s;
+    s.phrases_file = options->phrases_file;
+    s.log_file = options->log_file;
+    s.force = options->force;
+    s.participant = options->participant;
+    s.condition = options->condition;
+    s.session_number = options->session_number;
+    s.speed = options->speed;
+    s.pull = options->pull;
+    s.dead_zone = options->dead_zone;
+    s.pull_law = options->pull_law == PULL_LAW_CONDITIONED ? "conditioned" : "plain";
+    s.backspace_prior = options->backspace_prior;
+    s.take_word = options->take_word;
+    // The model the start-up reads.
+    s.model_file =
+        options->model_file.empty() ? find_runtime_file("newmodel.mc") : options->model_file;
+    s.learn_file = options->learn_file;
+    s.shuffle = options->shuffle;
+    s.shuffle_seed = options->shuffle_seed;
+    s.count = options->count;
+    return s;
+}
+
+// ---- The command line -----------------------------------------------------------------------
+
+bool parse_options(int argc, char **argv, hex_options *options, std::string *error) {
+    cmdline_start();
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1) {
+        switch (code) {
+        case 'h':
+            options->help = true;
+            break;
+        case OPT_VERSION:
+            options->version = true;
+            break;
+        case OPT_SOUND:
+            options->sound = true;
+            break;
+        case OPT_FORCE:
+            options->force = true;
+            break;
+        case OPT_SPEED:
+            if (!cmdline_number(optarg, 0.25, 4.0, &options->speed)) {
+                *error = std::string("--speed takes a number from 0.25 to 4, not '") + optarg + "'";
+                return false;
+            }
+            break;
+        case OPT_LEARN:
+            options->learn_file = optarg;
+            break;
+        case OPT_PHRASES:
+            options->phrases_file = optarg;
+            break;
+        case OPT_LOG:
+            options->log_file = optarg;
+            break;
+        case OPT_OUT:
+            options->out_file = optarg;
+            break;
+        case OPT_PARTICIPANT:
+        case OPT_CONDITION:
+        case OPT_SESSION:
+        case OPT_SHUFFLE:
+        case OPT_COUNT:
+            if (!read_study_option(code, optarg, options, error))
+                return false;
+            break;
+        default: {
+            option_outcome outcome = parse_access_option(code, optarg, options, error);
+            if (outcome == TAKEN)
+                break;
+            if (outcome == REFUSED)
+                return false;
+            cmdline_refusal refused = cmdline_refused(code, argv, long_options);
+            *error = refused.fault == CMDLINE_NEEDS_VALUE ? refused.option + " needs a value"
+                     : refused.fault == CMDLINE_TAKES_NO_VALUE
+                         ? refused.option + " takes no value"
+                         : "unknown option '" + refused.option + "'";
+            return false;
+        }
+        }
+    }
+    if (optind < argc) {
+        *error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
+    }
+    if ((options->shuffle || options->count > 0) && options->phrases_file.empty()) {
+        *error = "--shuffle and --count choose among the phrases of --phrases FILE";
+        return false;
+    }
+    return true;
+}
+
+bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
+                                 hex_options *options, std::string *error) {
+    // The command line alone first: its own faults are named as such, and --help and --version
+    // answer whatever the settings file holds.
+    hex_options command_line = *options;
+    if (!parse_options(argc, argv, &command_line, error))
+        return false;
+    if (command_line.help || command_line.version || settings_path.empty()) {
+        *options = command_line;
+        return true;
+    }
+    std::vector<setting> settings;
+    if (!settings_file_read(settings_path, long_options, &settings, error))
+        return false;
+    // Each line alone, so that a bad value is named with its line; then the lines before the
+    // command line, which overrides them.
+    std::vector<char *> words{argv[0]};
+    for (setting &line : settings) {
+        hex_options scratch;
+        char *line_words[] = {argv[0], line.argument.data(), nullptr};
+        bool usable = parse_options(2, line_words, &scratch, error);
+        if (usable && (scratch.help || scratch.version)) {
+            *error = "help and version are not settings";
+            usable = false;
+        }
+        if (!usable) {
+            *error = settings_path + ":" + std::to_string(line.line) + ": " + *error;
+            return false;
+        }
+        words.push_back(line.argument.data());
+    }
+    words.insert(words.end(), argv + 1, argv + argc);
+    words.push_back(nullptr);
+    return parse_options((int)words.size() - 1, words.data(), options, error);
+}

@@ -1,0 +1,54 @@
+// Command-line options of the interactive program. Without options it behaves as it always has.
+#pragma once
+
+#include "study/session.h"
+
+#include <string>
+
+struct hex_options {
+    bool help = false;
+    bool version = false;
+    bool sound = false;       // --sound: granular feedback, advanced from the audio loop
+    double speed = 1.0;       // --speed F: gain of the pointer's rate control, 0.25..4
+    std::string learn_file;   // --learn FILE: personal model, read and written back
+    std::string phrases_file; // --phrases FILE: target phrases of a copy task
+    std::string log_file;     // --log FILE: one CSV row per update
+    bool force = false;       // --force: the log may replace an existing file
+
+    // ---- Pointer-only use and the window ----
+    bool type = false;        // --type: the text goes as key presses to the focused window
+    bool rest_zone = false;   // --rest-zone: the plane rests while the pointer is on the texts
+    bool quit_symbol = false; // --quit-symbol: an ending in group "QX <-" (also with --type)
+    int window_w = 800;       // --window WxH
+    int window_h = 600;
+    bool fullscreen = false; // --fullscreen: the whole screen
+    int text_size = 0;       // --text-size N: text height in pixels; 0, the built-in layout
+    std::string model_file;  // --model FILE: the model instead of newmodel.mc
+    double pull = 1.0;       // --pull F: factor of the model's attraction forces, 0..1
+    double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
+    int pull_law = 0;        // --pull-law plain|conditioned: a pull_law_kind of interface/hex.h
+    double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
+    bool take_word = false;        // --take-word: group QX <-, then down-right, takes the word
+    // Endings and outputs
+    std::string out_file; // --out FILE: the text kept in FILE while it is written
+    // The study's settings, recorded in the log's header block.
+    std::string participant; // --participant ID
+    std::string condition;   // --condition NAME
+    int session_number = 1;  // --session N, 1 or more
+    bool shuffle = false;    // --shuffle SEED: the phrases in a reproducible random order
+    unsigned shuffle_seed = 0;
+    int count = 0; // --count N: the first N phrases (after shuffling); 0: all
+};
+
+// Fills options from argv, --option value or --option=value. On a bad command line returns false
+// with a one-line reason.
+bool parse_options(int argc, char **argv, hex_options *options, std::string *error);
+const char *options_usage(void);
+
+// The settings file's `key = value` lines (base/settings_file.h) read as options placed before
+// the command line, which overrides them. A bad line is refused with "PATH:LINE: reason"; with
+// --help or --version, or an empty path, the file is not read.
+bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
+                                 hex_options *options, std::string *error);
+// What the session is given: its files and the settings that its log records.
+session_settings options_session_settings(const hex_options *options);

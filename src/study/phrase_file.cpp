@@ -1,0 +1,157 @@
+#include "study/phrase_file.h"
+
+#include "base/regular_file.h"
+#include "base/runfiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+bool is_outer_space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool is_letter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string shown(unsigned char c) {
+    char text[16];
+    if (c >= 0x21 && c < 0x7f)
+        std::snprintf(text, sizeof text, "'%c'", c);
+    else
+        std::snprintf(text, sizeof text, "byte 0x%02x", c);
+    return text;
+}
+
+// One line as its bytes arrive. Leading white space is dropped; white space after the content
+// waits in pending until a byte of content follows it, so trailing white space never counts
+// against the length, however long it is.
+struct line_reader {
+    std::string phrase, pending;
+    size_t pending_length = 0; // pending holds at most what could still fit
+    std::string fault;
+
+    void take(unsigned char c) {
+        if (is_outer_space(c)) {
+            if (phrase.empty())
+                return;
+            if (phrase.size() + pending.size() < PHRASE_MAX_CHARACTERS)
+                pending += (char)c;
+            pending_length++;
+            return;
+        }
+        if (phrase.size() + pending_length + 1 > PHRASE_MAX_CHARACTERS) {
+            fault = "a phrase is longer than the " + std::to_string(PHRASE_MAX_CHARACTERS) +
+                    " characters the sentence holds";
+            return;
+        }
+        for (unsigned char between : pending)
+            if (between != ' ') {
+                fault = "a phrase holds only letters and spaces, not " + shown(between);
+                return;
+            }
+        if (!is_letter(c)) {
+            fault = "a phrase holds only letters and spaces, not " + shown(c);
+            return;
+        }
+        phrase += pending;
+        phrase += (char)c;
+        pending.clear();
+        pending_length = 0;
+    }
+
+    // At the line's end: the fault of a word too long to write, if there is one.
+    void finish() {
+        if (!fault.empty())
+            return;
+        size_t word = 0;
+        for (char c : phrase) {
+            word = c == ' ' ? 0 : word + 1;
+            if (word > PHRASE_MAX_WORD) {
+                fault = "a word is longer than the " + std::to_string(PHRASE_MAX_WORD) +
+                        " letters the interface writes in one word";
+                return;
+            }
+        }
+    }
+
+    void reset() { *this = line_reader(); }
+};
+
+} // namespace
+
+bool phrase_file_read(const char *path, std::vector<std::string> *phrases, std::string *error) {
+    std::string found = find_runtime_file(path);
+    std::string reason;
+    if (!regular_file_check(found.c_str(), &reason)) {
+        *error = "the phrase file " + reason;
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(found.c_str(), "rb"), std::fclose);
+    if (!file) {
+        *error = std::string("cannot read the phrase file '") + path + "': " + std::strerror(errno);
+        return false;
+    }
+    line_reader line;
+    int number = 1;
+    auto refused = [&]() {
+        *error = std::string(path) + ":" + std::to_string(number) + ": " + line.fault;
+        return false;
+    };
+    auto end_line = [&]() {
+        line.finish();
+        if (!line.fault.empty())
+            return refused();
+        if (!line.phrase.empty())
+            phrases->push_back(line.phrase);
+        line.reset();
+        number++;
+        return true;
+    };
+    unsigned char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        for (size_t k = 0; k < got; k++) {
+            if (chunk[k] == '\n') {
+                if (!end_line())
+                    return false;
+                continue;
+            }
+            line.take(chunk[k]);
+            if (!line.fault.empty())
+                return refused();
+        }
+    if (std::ferror(file.get())) {
+        *error = std::string("cannot read the phrase file '") + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (!end_line())
+        return false;
+    if (phrases->empty()) {
+        *error = std::string("the phrase file '") + path + "' holds no phrase";
+        return false;
+    }
+    return true;
+}
+
+bool phrase_file_select(std::vector<std::string> *phrases, bool shuffle, unsigned seed, int count,
+                        std::string *error) {
+    if (count > (int)phrases->size()) {
+        *error = "--count " + std::to_string(count) + " asks for more phrases than the " +
+                 std::to_string(phrases->size()) + " there are";
+        return false;
+    }
+    if (shuffle) {
+        std::mt19937 generator(seed);
+        std::shuffle(phrases->begin(), phrases->end(), generator);
+    }
+    if (count > 0)
+        phrases->resize((size_t)count);
+    return true;
+}

@@ -1,0 +1,30 @@
+// The target phrases of a copy task: one per line of a text file, each one the interface can
+// write.
+#pragma once
+
+#include "interface/editor.h"
+
+#include <string>
+#include <vector>
+
+// The longest phrase: the sentence holds 1023 characters, a leading space and the finishing
+// space among them.
+enum { PHRASE_MAX_CHARACTERS = EDIT_SENTENCE_CAPACITY - 3 };
+// The longest word: what the word being written holds.
+enum { PHRASE_MAX_WORD = EDIT_WORD_CAPACITY - 1 };
+
+// Reads path (as given, or the file of that name beside the executable when the working
+// directory has none: the sample phrases are installed there), which must be a regular file.
+// Lines are read as bytes: outer spaces, tabs and carriage returns are trimmed, blank lines
+// skipped. A phrase holds ASCII letters and spaces only, at most PHRASE_MAX_CHARACTERS of them
+// and no word longer than PHRASE_MAX_WORD; a line that breaks a rule is refused with
+// "PATH:LINE: REASON". False with a one-line reason when the file cannot be read, holds a line
+// that is refused, or holds no phrase. A refused line ends the reading, so a huge line is never
+// held in memory.
+bool phrase_file_read(const char *path, std::vector<std::string> *phrases, std::string *error);
+
+// The phrases of a session: with shuffle, in the order std::shuffle gives with std::mt19937
+// seeded by seed; then the first count of them (count 0: all). False with a reason when count
+// exceeds the phrases there are.
+bool phrase_file_select(std::vector<std::string> *phrases, bool shuffle, unsigned seed, int count,
+                        std::string *error);
