@@ -1,10 +1,12 @@
 // The model's share of start-up and of a frame, on the default model of the build.
+#include "lmodel/candidates.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 static const char *default_model = HEX_BUILD_DIR "/newmodel.mc";
@@ -56,3 +58,16 @@ BENCHMARK_CAPTURE(monte_carlo, root, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(monte_carlo, TH, "TH")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
+
+// The word stage's list of a prefix: the exact five most probable completions, searched once
+// per prefix (the interface keeps the list until the word changes).
+static void BM_best_completions(benchmark::State &state) {
+    static const char *const prefixes[] = {"", "t", "th", "inter"};
+    const char *prefix = prefixes[state.range(0)];
+    ptrie_node *root = loaded_model();
+    word_candidate out[5];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plmodel_best_completions(root, prefix, 5, out));
+    state.SetLabel(std::string("prefix '") + prefix + "'");
+}
+BENCHMARK(BM_best_completions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

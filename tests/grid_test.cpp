@@ -130,42 +130,6 @@ TEST_F(Grid, SelectionStateMachine) {
     }
 }
 
-// Group 5 then down-right with the take-word symbol: the rest of the completion the last frame
-// showed, and a space; nothing when none was shown for the word as it stands.
-TEST_F(Grid, TakingTheWordWritesTheRestOfTheShownCompletion) {
-    struct take_case {
-        int on;
-        const char *shown_for, *shown, *word_before;
-        const char *word_after, *sentence_after, *symbol;
-    } cases[] = {
-        {1, "TH", "THe", "TH", "", " THE ", "[W]"},   // the rest in capitals, then a space
-        {1, "", "hello", "", "", " HELLO ", "[W]"},   // a whole word after a space
-        {1, "THE", "THE", "THE", "", " THE ", "[W]"}, // typed in full: the space alone
-        {1, "T", "To", "TH", "TH", "", ""},           // shown for another word: nothing
-        {1, "TH", nullptr, "TH", "TH", "", ""},       // none shown
-        {0, "TH", "THe", "TH", "TH", "", ""},         // no symbol: an empty label
-    };
-    for (const take_case &c : cases) {
-        take_word_on = c.on;
-        edit_init();
-        edit_add_string(c.word_before);
-        remember_shown_completion(c.shown_for, c.shown);
-        select_state = TAKE_WORD_GROUP;
-        EXPECT_STREQ(shown_label(TAKE_WORD_GROUP, TAKE_WORD_MOVE - 1), c.on ? "[W]" : "");
-        draw_hex_grid(255, 255, 0); // a pass with no crossing clears the latest symbol
-        state_changed(step_even[TAKE_WORD_MOVE][0], step_even[TAKE_WORD_MOVE][1]);
-        SCOPED_TRACE(std::string(c.word_before) + " shown " + (c.shown ? c.shown : "none"));
-        EXPECT_EQ(select_state, 0);
-        EXPECT_STREQ(edit_get_word_buf(), c.word_after);
-        EXPECT_STREQ(edit_get_sentence_buf(), c.sentence_after);
-        EXPECT_STREQ(symbol_written, c.symbol);
-    }
-    // The quit symbol keeps its own place beside it.
-    EXPECT_NE(TAKE_WORD_MOVE, QUIT_MOVE);
-    EXPECT_EQ(TAKE_WORD_GROUP, QUIT_GROUP);
-    EXPECT_STREQ(letter_names[TAKE_WORD_GROUP - 1][TAKE_WORD_MOVE - 1], "");
-}
-
 TEST_F(Grid, LayoutHoldsEveryLetterOnceAndEightEmptyLabels) {
     std::string seen;
     int empty = 0;

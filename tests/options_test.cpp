@@ -145,7 +145,8 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     hex_options defaults;
     EXPECT_EQ(defaults.window_w, 800);
     EXPECT_EQ(defaults.window_h, 600);
-    EXPECT_EQ(defaults.pull, 1.0);
+    EXPECT_EQ(defaults.pull, 0.0);
+    EXPECT_EQ(defaults.word_stage, 5);
     EXPECT_EQ(defaults.dead_zone, 30.0);
     EXPECT_EQ(defaults.text_size, 0);
     EXPECT_EQ(defaults.pull_law, PULL_LAW_PLAIN);
@@ -156,7 +157,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     std::string error;
     ASSERT_TRUE(parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200",
                        "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0",
-                       "--pull-law", "conditioned", "--backspace-prior=0.1", "--take-word"},
+                       "--pull-law", "conditioned", "--backspace-prior=0.1", "--word-stage=3"},
                       &options, &error))
         << error;
     EXPECT_TRUE(options.type && options.rest_zone && options.quit_symbol);
@@ -168,7 +169,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(options.dead_zone, 0.0);
     EXPECT_EQ(options.pull_law, PULL_LAW_CONDITIONED);
     EXPECT_EQ(options.backspace_prior, 0.1);
-    EXPECT_TRUE(options.take_word);
+    EXPECT_EQ(options.word_stage, 3);
 
     struct {
         std::vector<const char *> words;
@@ -185,6 +186,8 @@ TEST(Options, PointerOnlyAndWindowOptions) {
         {{"--pull-law", "strong"}, "--pull-law takes plain or conditioned, not 'strong'"},
         {{"--backspace-prior", "0.6"}, "--backspace-prior takes a number from 0 to 0.5, not '0.6'"},
         {{"--take-word=1"}, "--take-word takes no value"},
+        {{"--word-stage", "6"}, "--word-stage takes a whole number from 0 to 5, not '6'"},
+        {{"--word-stage", "2.5"}, "--word-stage takes a whole number from 0 to 5, not '2.5'"},
         {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},
         {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
         {{"--model"}, "--model needs a value"},
@@ -195,6 +198,35 @@ TEST(Options, PointerOnlyAndWindowOptions) {
         std::string why;
         EXPECT_FALSE(parse(r.words, &o, &why)) << r.words[0];
         EXPECT_EQ(why, r.error);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --gaze sets the eye tracker's values; any other option changes them wherever it stands, and
+// --take-word asks for the word stage of five.
+TEST(Options, TheGazePresetYieldsToTheOptionsAroundIt) {
+    struct {
+        std::vector<const char *> words;
+        double speed;
+        int word_stage;
+        bool rest_zone;
+    } cases[] = {
+        {{"--gaze"}, GAZE_SPEED, GAZE_WORD_STAGE, GAZE_REST_ZONE},
+        {{"--gaze", "--speed", "0.75"}, 0.75, GAZE_WORD_STAGE, GAZE_REST_ZONE},
+        {{"--speed", "0.75", "--gaze"}, 0.75, GAZE_WORD_STAGE, GAZE_REST_ZONE},
+        {{"--word-stage", "0", "--gaze"}, GAZE_SPEED, 0, GAZE_REST_ZONE},
+        {{"--word-stage", "0", "--take-word"}, 1.0, 5, false},
+    };
+    for (auto &c : cases) {
+        hex_options options;
+        std::string error;
+        ASSERT_TRUE(parse(c.words, &options, &error)) << error;
+        EXPECT_EQ(options.speed, c.speed) << c.words[0];
+        EXPECT_EQ(options.word_stage, c.word_stage) << c.words[0];
+        EXPECT_EQ(options.rest_zone, c.rest_zone) << c.words[0];
     }
 }
 

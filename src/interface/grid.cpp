@@ -7,12 +7,17 @@
 #include "interface/layout.h"
 #include "interface/pointer_control.h"
 #include "interface/take_word.h"
+#include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
 #include "motion/dynamics.h"
+#include "platform/sys_text.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,7 +142,35 @@ void draw_hex_grid(int r, int g, int b) {
     update_selection(nearest);
 }
 
+// A candidate of the word stage: the whole word, at the large font's height times the window
+// scale, shrunk to fit the hexagon when it is long.
+static void draw_offer(const char *word, int x, int y) {
+    std::string label = word;
+    for (char &c : label)
+        c = (char)std::toupper((unsigned char)c);
+    int height = (int)(sys_text_height(1) * pixel_scale);
+    const int room = (int)(1.6 * hex_radius);
+    int width = sys_sized_text_width(label.c_str(), height);
+    if (width > room)
+        height = std::max(1, height * room / width);
+    if (height == sys_text_height(1))
+        sys_shadowtext(label.c_str(), x, y, 255, 255, 255);
+    else
+        sys_sizedtext(label.c_str(), x, y, height, 1, 255, 255, 255);
+}
+
 void draw_neighbours(void) {
+    if (word_stage_open()) {
+        for (int k = 0; k < 6; k++) {
+            const word_candidate *offer = word_stage_offer(k);
+            if (!offer)
+                continue;
+            int x, y;
+            neighbour(cur_hex_x, cur_hex_y, k, &x, &y);
+            draw_offer(offer->word, x, y);
+        }
+        return;
+    }
     for (int k = 0; k < 6; k++) {
         const char *label = shown_label(select_state, k);
         if (label[0] == '\0')
@@ -170,8 +203,10 @@ void draw_zero_state(int group) {
 static void commit_word(void) {
     std::string word = edit_get_word_buf();
     edit_space();
-    if (personal_model && word_ptr == 0)
+    if (personal_model && word_ptr == 0) {
         learner_commit(personal_model, word.c_str());
+        forget_word_candidates();
+    }
 }
 
 // A backspace. One that steps back into the previous word takes that word's commit back, so
@@ -179,16 +214,15 @@ static void commit_word(void) {
 static void delete_back(void) {
     bool steps_back = word_ptr < 2;
     edit_backspace();
-    if (personal_model && steps_back)
+    if (personal_model && steps_back) {
         learner_withdraw(personal_model, edit_get_word_buf());
+        forget_word_candidates();
+    }
 }
 
-// The rest of the completion shown and a space, committed like a typed word. Nothing when no
-// completion was shown for the word, or word and space would not fit.
-static bool take_the_word(void) {
-    std::string rest;
-    if (!completion_rest(edit_get_word_buf(), &rest))
-        return false;
+// rest added to the word and a space, committed like a typed word. Nothing when word and space
+// would not fit.
+static bool take_rest(const std::string &rest) {
     int before = word_ptr;
     edit_add_string(rest.c_str());
     if (word_ptr != before + (int)rest.size())
@@ -203,6 +237,21 @@ static bool take_the_word(void) {
     return true;
 }
 
+// Leaving the word stage by the move with this code: the candidate there is taken, any other
+// move (the way back among them) writes nothing. The stage closes either way.
+static void leave_word_stage(int code) {
+    const word_candidate *offer = word_stage_offer(code - 1);
+    std::string rest;
+    if (offer) {
+        const size_t typed = std::strlen(edit_get_word_buf());
+        for (const char *c = offer->word + typed; *c; c++)
+            rest += (char)std::toupper((unsigned char)*c);
+    }
+    word_stage_close();
+    if (offer && take_rest(rest))
+        symbol_written = take_word_label;
+}
+
 // The symbol's meaning (interface/layout.h) acted on; symbol_written is the label of what was
 // written, "" when nothing was.
 static void perform(symbol_meaning symbol) {
@@ -212,9 +261,8 @@ static void perform(symbol_meaning symbol) {
     case SYMBOL_END:
         choose_pointer_ending();
         return;
-    case SYMBOL_TAKE_WORD:
-        if (take_the_word())
-            symbol_written = symbol.label;
+    case SYMBOL_WORD_STAGE:
+        word_stage_enter(WORD_STAGE_MOVE);
         return;
     case SYMBOL_SPACE:
         commit_word();
@@ -231,6 +279,10 @@ static void perform(symbol_meaning symbol) {
 
 void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
+    if (word_stage_open()) {
+        leave_word_stage(code);
+        return;
+    }
     if (select_state == 0) {
         select_state = code;
         return;

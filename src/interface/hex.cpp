@@ -6,8 +6,11 @@
 #include "base/runfiles.h"
 #include "granular/sonification.h"
 #include "interface/editor.h"
+#include "interface/layout.h"
 #include "interface/pointer_control.h"
+#include "interface/take_word.h"
 #include "interface/texts.h"
+#include "interface/word_stage.h"
 #include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 // ---- State ----------------------------------------------------------------------------------
@@ -205,6 +209,9 @@ tick_record hex_tick_record(void) {
     tick.click_prob = click_prob;
     tick.crossed = hexagon_crossed != 0;
     tick.symbol = symbol_written;
+    tick.word_stage = word_stage_open() != 0;
+    tick.offered = hexagon_crossed && tick.word_stage ? word_stage_offered() : "";
+    tick.taken = std::strcmp(symbol_written, take_word_label) == 0 ? last_taken().c_str() : "";
     return tick;
 }
 

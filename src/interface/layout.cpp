@@ -9,22 +9,23 @@ const char letter_names[6][6][5] = {
 
 const char quit_label[] = "[END]";
 const char take_word_label[] = "[W]";
+const char word_stage_label[] = "[WORDS]";
 int quit_symbol_on = 0;
-int take_word_on = 0;
+int word_stage_size = 0;
 
 bool is_quit_move(int state, int code) {
     return quit_symbol_on && state == QUIT_GROUP && code == QUIT_MOVE;
 }
 
-bool is_take_word_move(int state, int code) {
-    return take_word_on && state == TAKE_WORD_GROUP && code == TAKE_WORD_MOVE;
+bool is_word_stage_move(int state, int code) {
+    return word_stage_size > 0 && state == WORD_STAGE_GROUP && code == WORD_STAGE_MOVE;
 }
 
 symbol_meaning symbol_at(int state, int code) {
     if (is_quit_move(state, code))
         return {SYMBOL_END, quit_label};
-    if (is_take_word_move(state, code))
-        return {SYMBOL_TAKE_WORD, take_word_label};
+    if (is_word_stage_move(state, code))
+        return {SYMBOL_WORD_STAGE, word_stage_label};
     const char *entry = letter_names[state - 1][code - 1];
     switch (entry[0]) {
     case '\0':

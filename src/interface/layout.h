@@ -11,22 +11,26 @@ extern const char letter_names[6][6][5];
 
 // ---- Commands in the free slots of group "QX <-" ------------------------------------------
 // Each stands in an empty entry of letter_names, [group - 1][move - 1], while its option is on.
-enum { QUIT_GROUP = 5, QUIT_MOVE = 4 };           // the ending, "[END]"
-enum { TAKE_WORD_GROUP = 5, TAKE_WORD_MOVE = 3 }; // the rest of the completion, "[W]"
+enum { QUIT_GROUP = 5, QUIT_MOVE = 4 }; // the ending, "[END]"
+// The word stage's slot, "[WORDS]" (interface/word_stage.h).
+enum { WORD_STAGE_GROUP = 5, WORD_STAGE_MOVE = 3 };
+enum { WORD_STAGE_MAX = 5 }; // the stage's neighbours beside the way back
 extern const char quit_label[];
+extern const char word_stage_label[];
+// The symbol a take writes: a whole word and a space in one crossing.
 extern const char take_word_label[];
-extern int quit_symbol_on; // --quit-symbol: the ending stands in the table
-extern int take_word_on;   // --take-word: the take-the-word symbol stands in the table
+extern int quit_symbol_on;  // --quit-symbol: the ending stands in the table
+extern int word_stage_size; // --word-stage N: the stage's slot stands, offering N candidates
 
 // ---- What a move means ----------------------------------------------------------------------
 
 enum symbol_kind {
-    SYMBOL_NONE,      // an empty slot or the way back: nothing is written
-    SYMBOL_LETTER,    // label: the capital letter written
-    SYMBOL_SPACE,     // "_"
-    SYMBOL_BACKSPACE, // "<-"
-    SYMBOL_END,       // the ending chosen by pointer
-    SYMBOL_TAKE_WORD, // the rest of the completion shown, and a space
+    SYMBOL_NONE,       // an empty slot or the way back: nothing is written
+    SYMBOL_LETTER,     // label: the capital letter written
+    SYMBOL_SPACE,      // "_"
+    SYMBOL_BACKSPACE,  // "<-"
+    SYMBOL_END,        // the ending chosen by pointer
+    SYMBOL_WORD_STAGE, // opens the word stage
 };
 
 struct symbol_meaning {
@@ -40,7 +44,7 @@ symbol_meaning symbol_at(int state, int code);
 const char *shown_label(int state, int k);
 // Whether the move with this code from the group chosen by state is that command.
 bool is_quit_move(int state, int code);
-bool is_take_word_move(int state, int code);
+bool is_word_stage_move(int state, int code);
 
 // ---- The table as moves -----------------------------------------------------------------------
 

@@ -5,8 +5,8 @@
 
 #include "interface/editor.h"
 #include "interface/layout.h"
-#include "interface/take_word.h"
 #include "interface/texts.h"
+#include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
@@ -41,6 +41,23 @@ static double label_probability(const char *label) {
 
 // The plain law: labels as the letters give them; in the second stage the way back carries
 // every character outside the chosen group.
+// In the word stage each candidate has its probability given the prefix; under the plain law
+// the way back carries the rest, under the conditioned law the candidates share 1.
+static void word_stage_probabilities(bool conditioned) {
+    double total = 0.0;
+    for (int d = 0; d < 6; d++) {
+        const word_candidate *offer = word_stage_offer(d);
+        neighbour_probs[d] = offer ? offer->prob : 0.0;
+        total += neighbour_probs[d];
+    }
+    if (!conditioned) {
+        neighbour_probs[way_back_move(WORD_STAGE_MOVE) - 1] = 1.0 - total;
+        return;
+    }
+    for (double &p : neighbour_probs)
+        p = total > 0.0 ? p / total : 0.0;
+}
+
 static void plain_neighbour_probabilities(void) {
     if (select_state == 0) {
         for (int g = 0; g < 6; g++) {
@@ -60,17 +77,23 @@ static void plain_neighbour_probabilities(void) {
     neighbour_probs[way_back_move(select_state) - 1] = 1.0 - total;
 }
 
-static double take_word_probability(void);
+// The probability that the word meant is one the word stage would offer: the candidates' sum.
+static double word_stage_probability(void) {
+    const word_candidate *list;
+    double sum = 0.0;
+    for (int k = current_word_candidates(&list) - 1; k >= 0; k--)
+        sum += list[k].prob;
+    return sum;
+}
 
 // The probability of the label at [group][d] under the conditioned law: the backspace has its
-// prior share; with the take-word symbol, taking has the probability of the completion shown
-// (a writer takes it when it is the word meant); the letters and the space share the rest in
-// their proportions.
+// prior share; the word stage's slot that of its candidates (a writer goes there when the word
+// meant is one of them); the letters and the space share the rest in their proportions.
 static double conditioned_label_probability(int group, int d, double take) {
     const char *label = letter_names[group][d];
     if (label[0] == '<')
         return backspace_prior;
-    if (take_word_on && group == TAKE_WORD_GROUP - 1 && d == TAKE_WORD_MOVE - 1)
+    if (is_word_stage_move(group + 1, d + 1))
         return (1.0 - backspace_prior) * take;
     return (1.0 - backspace_prior) * (1.0 - take) * label_probability(label);
 }
@@ -80,7 +103,7 @@ static double conditioned_label_probability(int group, int d, double take) {
 // label (leaving a wrong group then meets the push of an unlikely letter, no more), and the
 // group's labels share 1. When none of them has any probability, all six stay 0.
 static void conditioned_neighbour_probabilities(void) {
-    double take = take_word_on ? take_word_probability() : 0.0;
+    double take = word_stage_size > 0 ? word_stage_probability() : 0.0;
     if (select_state == 0) {
         for (int g = 0; g < 6; g++) {
             double group = 0.0;
@@ -102,7 +125,9 @@ static void conditioned_neighbour_probabilities(void) {
 void calculate_neighbour_probabilities(void) {
     if (!letter_probs)
         return;
-    if (pull_law == PULL_LAW_CONDITIONED)
+    if (word_stage_open())
+        word_stage_probabilities(pull_law == PULL_LAW_CONDITIONED);
+    else if (pull_law == PULL_LAW_CONDITIONED)
         conditioned_neighbour_probabilities();
     else
         plain_neighbour_probabilities();
@@ -178,13 +203,6 @@ static const word_entry *completion(int slot) {
     return static_cast<const word_entry *>(word_table->slots[slot].value);
 }
 
-// The sampled frequency of the completion this frame shows; 0 with none.
-static double take_word_probability(void) {
-    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
-        return 0.0;
-    return completion(0)->prob;
-}
-
 // A fresh completion table for the word, replacing the last frame's.
 static void sample_completions(const char *word) {
     plmodel_release_completions(word_table);
@@ -248,8 +266,21 @@ static void draw_path(double prob) {
     }
 }
 
+// In the word stage the path is the one move to the first candidate.
+static void draw_stage_path(void) {
+    int code = word_stage_move_of(0);
+    const word_candidate *first = code ? word_stage_offer(code - 1) : nullptr;
+    build_path(&code, code ? 1 : 0);
+    if (first)
+        draw_path(first->prob);
+}
+
 // The paths of the first completions, most frequent first.
 static void draw_paths(int paths, size_t typed) {
+    if (word_stage_open()) {
+        draw_stage_path();
+        return;
+    }
     for (int k = 0; word_table && k < paths && k < word_table->count; k++) {
         const word_entry *entry = completion(k);
         int n = compute_selection_edges(rest_of(entry, typed), completion_edges);
@@ -268,11 +299,25 @@ void draw_spline_future(int paths) {
     calculate_neighbour_probabilities();
 }
 
+// With the word stage, the completion shown is its first candidate: frozen while it is open,
+// else the exact first of the prefix.
+static const char *first_candidate(void) {
+    if (word_stage_open()) {
+        int code = word_stage_move_of(0);
+        return code ? word_stage_offer(code - 1)->word : nullptr;
+    }
+    const word_candidate *list;
+    return current_word_candidates(&list) > 0 ? list[0].word : nullptr;
+}
+
 void draw_most_probable_word(void) {
-    if (!word_table || word_table->size == 0 || !word_table->slots[0].value) {
-        remember_shown_completion(edit_get_word_buf(), nullptr);
+    if (word_stage_size > 0) {
+        const char *word = first_candidate();
+        if (word)
+            draw_completion(word);
         return;
     }
-    remember_shown_completion(edit_get_word_buf(), completion(0)->word);
+    if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
+        return;
     draw_completion(completion(0)->word);
 }

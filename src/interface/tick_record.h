@@ -8,6 +8,10 @@ struct tick_record {
     int hex_column, hex_row;  // current hexagon after the frame
     int select_state;
     double click_prob;
-    bool crossed;       // the current hexagon changed in this update
-    const char *symbol; // the label written in this update ("_", "<-", a letter) or ""
+    bool crossed;            // the current hexagon changed in this update
+    const char *symbol;      // the label written in this update ("_", "<-", a letter, "[W]" a take)
+                             // or ""
+    bool word_stage = false; // the word stage is open after this update
+    const char *offered = ""; // the candidates the stage froze in this update, by spaces, or ""
+    const char *taken = "";   // with a take: the letters it added to the word (capitals), else ""
 };

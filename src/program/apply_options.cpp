@@ -18,7 +18,7 @@ void apply_options(const hex_options &options) {
     probability_forces_on = options.pull > 0.0 ? 1 : 0;
     pull_law = options.pull_law;
     backspace_prior = options.backspace_prior;
-    take_word_on = options.take_word ? 1 : 0;
+    word_stage_size = options.word_stage;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     text_size = options.text_size;
     sys_request_text_size(text_size);

@@ -4,6 +4,7 @@
 #include "base/runfiles.h"
 #include "base/settings_file.h"
 #include "interface/hex.h"
+#include "interface/layout.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,7 +19,7 @@ const char *options_usage(void) {
            "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
-           "           [--take-word]\n"
+           "           [--take-word] [--word-stage N] [--gaze]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -49,8 +50,14 @@ const char *options_usage(void) {
            "  --backspace-prior P\n"
            "                   the backspace's probability under the conditioned law, 0 to 0.5\n"
            "                   (default 0.05)\n"
-           "  --take-word      group QX <-, then down-right ([W]) writes the rest of the\n"
-           "                   completion shown at the top and a space\n"
+           "  --word-stage N   group QX <-, then down-right ([WORDS]) opens a stage of the "
+           "model's\n"
+           "                   N most probable words for the word being written (0 to 5, 0:\n"
+           "                   none); crossing into one writes the rest of it and a space\n"
+           "  --take-word      the word stage of five (what --take-word asks for now)\n"
+           "  --gaze           settings for an eye tracker as the pointer: --speed 0.9 --pull\n"
+           "                   0.25 --pull-law conditioned --rest-zone --word-stage 5 (other\n"
+           "                   options change them wherever they stand)\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -102,6 +109,8 @@ enum {
     OPT_PULL_LAW,
     OPT_BACKSPACE_PRIOR,
     OPT_TAKE_WORD,
+    OPT_WORD_STAGE,
+    OPT_GAZE,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -173,8 +182,20 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         *error = std::string("--backspace-prior takes a number from 0 to 0.5, not '") + value + "'";
         return REFUSED;
     case OPT_TAKE_WORD:
+        // Its symbol took the sampled completion of the frame, which changes from one frame
+        // to the next; the stage's frozen list took its place.
         options->take_word = true;
+        options->word_stage = WORD_STAGE_MAX;
         return TAKEN;
+    case OPT_WORD_STAGE:
+        if (cmdline_number(value, 0, WORD_STAGE_MAX, &number) && number == (int)number) {
+            options->word_stage = (int)number;
+            return TAKEN;
+        }
+        *error = std::string("--word-stage takes a whole number from 0 to 5, not '") + value + "'";
+        return REFUSED;
+    case OPT_GAZE:
+        return TAKEN; // applied before the other options (options_apply_gaze)
     default:
         return NOT_MINE;
     }
@@ -205,6 +226,8 @@ static const option long_options[] = {
     {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
     {"backspace-prior", required_argument, nullptr, OPT_BACKSPACE_PRIOR},
     {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
+    {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
+    {"gaze", no_argument, nullptr, OPT_GAZE},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},
@@ -288,7 +311,27 @@ session_settings options_session_settings(const hex_options *options) {
 
 // ---- The command line -----------------------------------------------------------------------
 
+void options_apply_gaze(hex_options *options) {
+    options->speed = GAZE_SPEED;
+    options->pull = GAZE_PULL;
+    options->pull_law = GAZE_PULL_LAW;
+    options->dead_zone = GAZE_DEAD_ZONE;
+    options->rest_zone = GAZE_REST_ZONE;
+    options->word_stage = GAZE_WORD_STAGE;
+}
+
+// --gaze is a set of values that the other options change wherever they stand.
+static void apply_presets(int argc, char **argv, hex_options *options) {
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return;
+        if (std::strcmp(argv[i], "--gaze") == 0)
+            options_apply_gaze(options);
+    }
+}
+
 bool parse_options(int argc, char **argv, hex_options *options, std::string *error) {
+    apply_presets(argc, argv, options);
     cmdline_start();
     int code;
     while ((code = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1) {

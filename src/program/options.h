@@ -24,11 +24,14 @@ struct hex_options {
     bool fullscreen = false; // --fullscreen: the whole screen
     int text_size = 0;       // --text-size N: text height in pixels; 0, the built-in layout
     std::string model_file;  // --model FILE: the model instead of newmodel.mc
-    double pull = 1.0;       // --pull F: factor of the model's attraction forces, 0..1
+    // The defaults of the pull and of the word stage were chosen by measurement (BENCHMARKS.md,
+    // "The word stage"): the stage of five and no pull; --pull 1 --word-stage 0 is the plain pull.
+    double pull = 0.0;       // --pull F: factor of the model's attraction forces, 0..1
     double dead_zone = 30.0; // --dead-zone PX: pixels of the 800 x 600 layout
     int pull_law = 0;        // --pull-law plain|conditioned: a pull_law_kind of interface/hex.h
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
-    bool take_word = false;        // --take-word: group QX <-, then down-right, takes the word
+    bool take_word = false;        // --take-word: given (it asks for the word stage of five)
+    int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
     // Endings and outputs
     std::string out_file; // --out FILE: the text kept in FILE while it is written
     // The study's settings, recorded in the log's header block.
@@ -39,6 +42,16 @@ struct hex_options {
     unsigned shuffle_seed = 0;
     int count = 0; // --count N: the first N phrases (after shuffling); 0: all
 };
+
+// --gaze: the settings for an eye tracker as the pointer, chosen by measurement with simulated
+// gaze writers (BENCHMARKS.md); any other option changes them wherever it stands.
+constexpr double GAZE_SPEED = 0.9;
+constexpr double GAZE_PULL = 0.25;
+constexpr int GAZE_PULL_LAW = 1; // PULL_LAW_CONDITIONED
+constexpr double GAZE_DEAD_ZONE = 30.0;
+constexpr bool GAZE_REST_ZONE = true;
+constexpr int GAZE_WORD_STAGE = 5;
+void options_apply_gaze(hex_options *options);
 
 // Fills options from argv, --option value or --option=value. On a bad command line returns false
 // with a one-line reason.

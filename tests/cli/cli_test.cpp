@@ -80,7 +80,7 @@ TEST_F(Cli, ValuesAfterAnEqualsSignAreRead) {
          "hexmodel: m.mc: 7 words read, 2 distinct words"},
         {"hexmodel", "--merge=m.mc m.mc --output=sum.mc --version", 0, "hexmodel "},
         {"hexsim", "--seed=3 --noise=0.5 --max-seconds=5 phrases.txt", 0,
-         "pull on, 200 samples, noise 0.5 px, gain 1.5, track 1, seed 3"},
+         "pull off, 200 samples, noise 0.5 px, gain 1.5, track 1, seed 3"},
         {"hex-grains", "--click-prob=0 --seconds=0.1 --output=g.wav --seed=2", 0,
          "g.wav: 2205 frames (0.100 s) at 22050 Hz, click probability 0"},
     };

@@ -8,6 +8,7 @@
 #include "interface/hex.h"
 #include "interface/layout.h"
 #include "interface/take_word.h"
+#include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 
@@ -193,15 +194,16 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_LT(record.ticks, 60 * 100);
 }
 
-// A writer who takes the completion when it is the word it writes, through the real loop and
-// model: fewer crossings than two a character, and the phrase exact.
-void write_taking_the_word(phrase_record *record) {
+// A writer with the word stage, through the real loop and model: every word it takes costs
+// three crossings (the group, the stage, the word) instead of two a letter and two for the
+// space, and the phrase ends exact, its last word taken with the copy task's finishing space.
+void write_with_the_stage(phrase_record *record) {
     std::srand(1);
     std::mt19937 rng(1);
-    take_word_on = 1;
-    probability_forces_on = 0; // the geometry alone: the test is of the symbol
+    word_stage_size = 5;
+    probability_forces_on = 0;
     writer_settings settings;
-    settings.take_word = true;
+    settings.word_stage = true;
     phrase_result result =
         write_phrase("the people of the world", settings, &rng, headless_set_pointer);
     record->ticks = result.ticks;
@@ -211,34 +213,46 @@ void write_taking_the_word(phrase_record *record) {
     std::snprintf(record->written, sizeof record->written, "%s", result.written.c_str());
 }
 
-TEST(WriterRun, TakingTheShownCompletionWritesTheWordInOneCrossing) {
-    phrase_record record = in_fresh_process(write_taking_the_word);
+TEST(WriterRun, TheWordStageTakesListedWordsThroughTheRealUpdate) {
+    phrase_record record = in_fresh_process(write_with_the_stage);
     EXPECT_TRUE(record.exact);
     EXPECT_STREQ(record.written, "the people of the world");
     EXPECT_EQ(record.wrong_crossings, 0);
-    // At least one word taken: two crossings instead of two for each of its letters and space.
-    EXPECT_LT(record.crossings, 2 * 23);
-    EXPECT_EQ(record.crossings % 2, 0);
+    // "the" (twice), "of" and "world" are among the five after their first letters or none:
+    // well under the 2 * 23 of typing.
+    EXPECT_LT(record.crossings, 30);
 }
 
-// The writer's choice between typing and taking.
-TEST(WriterMoves, TakesOnlyTheWordItWritesAndNotTheLast) {
-    struct take_case {
-        const char *phrase, *written;
+// The writer with the stage: the stage when its word is listed (a letter still to come), the
+// word's direction inside it, the way back when the word is not there.
+TEST(WriterMoves, TheStageIsUsedOnlyForAListedWordWithALetterToCome) {
+    writer_view seen;
+    seen.candidates = {"the", "to", "that"};
+    struct stage_case {
+        const char *written;
         int select_state;
-        const char *completion;
         int code;
-    } cases[] = {
-        {"the end", "", 0, "the", TAKE_WORD_GROUP}, // the word shown: take it
-        {"the end", "t", TAKE_WORD_GROUP, "the", TAKE_WORD_MOVE},
-        {"the end", "th", 0, "they", 1},  // another word: type on (E)
-        {"the end", "the ", 0, "end", 1}, // the last word is typed
-        {"the end", "tx", 0, "the", 5},   // off track: the backspace first
-        {"the end", "the", 0, "the", 2},  // typed in full: the space as usual
+    } closed[] = {
+        {"", 0, WORD_STAGE_GROUP},               // "the" listed: to the group
+        {"", WORD_STAGE_GROUP, WORD_STAGE_MOVE}, // then the stage
+        {"the end t", 0, WORD_STAGE_GROUP},      // a later word: likewise
+        {"the", 0, 2},                           // typed in full: the space
+        {"tx", 0, 5},                            // off track: the backspace first
     };
-    for (const take_case &c : cases)
-        EXPECT_EQ(next_move_taking(c.phrase, c.written, c.select_state, c.completion), c.code)
-            << "'" << c.phrase << "' after '" << c.written << "' shown " << c.completion;
+    for (const stage_case &c : closed) {
+        seen.written = c.written;
+        seen.select_state = c.select_state;
+        EXPECT_EQ(next_move_with_stage("the end the", seen), c.code) << "'" << c.written << "'";
+    }
+    seen.candidates = {"they"};
+    seen.written = "";
+    seen.select_state = 0;
+    EXPECT_EQ(next_move_with_stage("the end", seen), 2) << "not listed: T typed (GRTY_)";
+    // Open: the word's direction, or the way back.
+    seen.word_stage = true;
+    seen.offers[1] = "the";
+    EXPECT_EQ(next_move_with_stage("the end", seen), 2);
+    EXPECT_EQ(next_move_with_stage("then", seen), way_back_move(WORD_STAGE_MOVE));
 }
 
 struct program_run {
@@ -273,15 +287,16 @@ std::string read_file(const char *path) {
     return text.str();
 }
 
-// The figures of the ceiling, recorded once: the default writer and a zero reaction time must
-// reproduce them to the character.
+// The figures of the ceiling with the plain pull and no word stage, recorded once: the oracle
+// and a zero reaction time must reproduce them to the character.
 TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
     ASSERT_NE(recorded.find("\nall "), std::string::npos);
     for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law plain",
                               " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
-            run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1" + std::string(extra));
+            run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1 --pull 1 --word-stage 0" +
+                        std::string(extra));
         EXPECT_EQ(run.status, 0) << extra;
         EXPECT_EQ(run.output, recorded) << extra;
     }

@@ -5,6 +5,7 @@
 #include "interface/hex.h"
 #include "interface/layout.h"
 #include "interface/take_word.h"
+#include "interface/word_stage.h"
 #include "motion/dynamics.h"
 
 void reset_interface_state(void) {
@@ -23,8 +24,9 @@ void reset_interface_state(void) {
     dmx = dmy = ddmx = ddmy = 0.0;
     // The law of the unit tests of the neighbour probabilities and forces, whatever the default.
     pull_law = PULL_LAW_PLAIN;
-    take_word_on = 0;
-    remember_shown_completion(nullptr, nullptr);
+    word_stage_size = 0;
+    word_stage_close();
+    forget_word_candidates();
     fake_sys_reset();
     dynamics_reset();
     edit_init();

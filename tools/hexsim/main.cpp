@@ -7,9 +7,12 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
-#include "interface/take_word.h"
+#include "interface/pointer_control.h"
+#include "interface/word_stage.h"
 #include "lmodel/learner.h"
 #include "lmodel/ptrie.h"
+#include "motion/dynamics.h"
+#include "program/options.h"
 #include "study/metrics.h"
 
 #include <algorithm>
@@ -26,8 +29,8 @@
 static const char usage[] =
     "usage: hexsim FILE [options]\n"
     "  FILE             one phrase per line: letters and spaces, any case\n"
-    "  --pull F         strength of the language model's attraction forces, 0 (off: the\n"
-    "                   corner repulsion stays) to 1 (the default); --no-pull is --pull 0\n"
+    "  --pull F         strength of the language model's attraction forces, 0 (off, the\n"
+    "                   default: the corner repulsion stays) to 1; --no-pull is --pull 0\n"
     "  --samples N      completions sampled per frame (200)\n"
     "  --seed N         seed of the pointer noise and of the model's sampling (1)\n"
     "  --noise SIGMA    Gaussian pointer noise per axis, pixels (0)\n"
@@ -44,11 +47,19 @@ static const char usage[] =
     "  --pull-law LAW   plain (the default) or conditioned, as hex --pull-law\n"
     "  --backspace-prior P\n"
     "                   the backspace's probability under the conditioned law (0.05)\n"
-    "  --take-word      the [W] symbol of hex --take-word stands in the table, and the writer\n"
-    "                   takes the completion shown when it is the word it writes\n"
+    "  --word-stage N   the word stage of hex --word-stage offers N candidates (0 to 5, 0:\n"
+    "                   none; 5 by default), and the writer takes its word there whenever it\n"
+    "                   is listed and a letter of it is still to come\n"
+    "  --gaze           hex --gaze's settings: --speed 0.9 --pull 0.25 --pull-law conditioned\n"
+    "                   --rest-zone --word-stage 5\n"
+    "  --take-word      --word-stage 5, as hex --take-word\n"
+    "  --speed F        pointer speed factor, as hex --speed, 0.25 to 4 (1)\n"
+    "  --dead-zone PX   pointer offset that moves nothing, as hex --dead-zone, 0 to 300 (30)\n"
+    "  --rest-zone      the plane rests while the pointer is on the texts, as hex --rest-zone\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
-    "                   sight, anticipating, anticipating-every-tick; the options below and\n"
-    "                   those above set its parameters one by one, wherever they stand\n"
+    "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
+    "                   options below and those above set its parameters one by one,\n"
+    "                   wherever they stand\n"
     "  --aim-ms MS      a new aim every MS, the hand holding the last in between (10: every\n"
     "                   update)\n"
     "  --hand-lag-ms MS time constant of the hand following the aim (0: none)\n"
@@ -60,6 +71,9 @@ static const char usage[] =
     "                   sees, by the rate control without the forces\n"
     "  --no-anticipate  steers from what it sees\n"
     "  --pause-ms MS    rests the pointer MS after each crossing it sees, choosing (0)\n"
+    "  --jitter PX      a gaze writer's fixation jitter per axis, pixels (gaze 10,\n"
+    "                   gaze-jittery 20)\n"
+    "  --saccade-ms MS  a gaze writer's eye jumps MS after its target moved away (200)\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
     "A value follows its option as the next word or after '=': --seed=7.\n"
@@ -68,7 +82,8 @@ static const char usage[] =
 struct hexsim_options {
     std::string file;
     std::string profile = "oracle";
-    double pull = 1.0;
+    // As hex's defaults (chosen by measurement): the word stage of five, no pull.
+    double pull = 0.0;
     int pull_law = PULL_LAW_PLAIN;
     double backspace_prior = 0.05;
     int samples = 200;
@@ -76,6 +91,10 @@ struct hexsim_options {
     writer_settings writer;
     bool learn = false;
     bool mixture = true;
+    int word_stage = WORD_STAGE_MAX;
+    double speed = 1.0;
+    double dead_zone = 30.0;
+    bool rest_zone = false;
 };
 
 enum {
@@ -105,6 +124,13 @@ enum {
     OPT_ANTICIPATE,
     OPT_NO_ANTICIPATE,
     OPT_PAUSE_MS,
+    OPT_WORD_STAGE,
+    OPT_SPEED,
+    OPT_DEAD_ZONE,
+    OPT_REST_ZONE,
+    OPT_JITTER,
+    OPT_SACCADE_MS,
+    OPT_GAZE,
 };
 
 static const option long_options[] = {
@@ -134,6 +160,13 @@ static const option long_options[] = {
     {"anticipate", no_argument, nullptr, OPT_ANTICIPATE},
     {"no-anticipate", no_argument, nullptr, OPT_NO_ANTICIPATE},
     {"pause-ms", required_argument, nullptr, OPT_PAUSE_MS},
+    {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
+    {"speed", required_argument, nullptr, OPT_SPEED},
+    {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
+    {"rest-zone", no_argument, nullptr, OPT_REST_ZONE},
+    {"jitter", required_argument, nullptr, OPT_JITTER},
+    {"saccade-ms", required_argument, nullptr, OPT_SACCADE_MS},
+    {"gaze", no_argument, nullptr, OPT_GAZE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -176,6 +209,12 @@ static bool apply_profile(const std::string &name, writer_settings *writer) {
         settings.anticipate = true;
         if (name == "anticipating-every-tick")
             settings.aim_ticks = 1;
+    } else if (name == "gaze" || name == "gaze-jittery") {
+        // The eye is the pointer: no hand, no reaction delay beyond its saccades.
+        settings = writer_settings();
+        settings.gaze = true;
+        settings.jitter = name == "gaze" ? 10.0 : 20.0;
+        settings.saccade_ticks = ticks_of(200);
     } else {
         return false;
     }
@@ -183,12 +222,27 @@ static bool apply_profile(const std::string &name, writer_settings *writer) {
     return true;
 }
 
-// The profile first, wherever it stands, so that the other options set its parameters.
+// hex --gaze's settings.
+static void apply_gaze(hexsim_options *options) {
+    options->speed = GAZE_SPEED;
+    options->pull = GAZE_PULL;
+    options->pull_law = GAZE_PULL_LAW;
+    options->dead_zone = GAZE_DEAD_ZONE;
+    options->rest_zone = GAZE_REST_ZONE;
+    options->word_stage = GAZE_WORD_STAGE;
+}
+
+// The profile and --gaze first, wherever they stand, so that the other options set their
+// parameters.
 static bool read_profile(int argc, char **argv, hexsim_options *options, std::string *error) {
     for (int i = 1; i < argc; i++) {
         std::string word = argv[i], name;
         if (word == "--")
             break;
+        if (word == "--gaze") {
+            apply_gaze(options);
+            continue;
+        }
         if (word.rfind("--profile=", 0) == 0)
             name = word.substr(10);
         else if (word == "--profile" && i + 1 < argc)
@@ -270,10 +324,11 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             ok = cmdline_number(optarg, 0, 0.5, &options->backspace_prior);
             break;
         case OPT_TAKE_WORD:
-            options->writer.take_word = true;
+            options->word_stage = WORD_STAGE_MAX;
             break;
         // The human-like writer.
         case OPT_PROFILE:
+        case OPT_GAZE:
             break; // read first
         case OPT_AIM_MS:
             ok = cmdline_number(optarg, 10, 2000, &value);
@@ -305,6 +360,27 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
             ok = cmdline_number(optarg, 0, 5000, &value);
             if (ok)
                 options->writer.pause_ticks = ticks_of(value);
+            break;
+        case OPT_WORD_STAGE:
+            ok = cmdline_number(optarg, 0, WORD_STAGE_MAX, &value) && value == (int)value;
+            options->word_stage = ok ? (int)value : options->word_stage;
+            break;
+        case OPT_SPEED:
+            ok = cmdline_number(optarg, 0.25, 4, &options->speed);
+            break;
+        case OPT_DEAD_ZONE:
+            ok = cmdline_number(optarg, 0, 300, &options->dead_zone);
+            break;
+        case OPT_REST_ZONE:
+            options->rest_zone = true;
+            break;
+        case OPT_JITTER:
+            ok = cmdline_number(optarg, 0, 200, &options->writer.jitter);
+            break;
+        case OPT_SACCADE_MS:
+            ok = cmdline_number(optarg, 0, 2000, &value);
+            if (ok)
+                options->writer.saccade_ticks = ticks_of(value);
             break;
         default: {
             cmdline_refusal refused = cmdline_refused(code, argv, long_options);
@@ -432,7 +508,11 @@ int main(int argc, char **argv) {
     pull_strength = options.pull;
     pull_law = options.pull_law;
     backspace_prior = options.backspace_prior;
-    take_word_on = options.writer.take_word ? 1 : 0;
+    word_stage_size = options.word_stage;
+    options.writer.word_stage = options.word_stage > 0;
+    pointer_gain = options.speed;
+    d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
+    rest_zone_on = options.rest_zone ? 1 : 0;
     completion_samples = options.samples;
     std::mt19937 rng(options.seed);
     if (options.learn)
@@ -453,10 +533,19 @@ int main(int argc, char **argv) {
         std::printf("reaction %d ms\n", options.writer.reaction_ticks * WRITER_TICK_MS);
     if (options.pull_law == PULL_LAW_CONDITIONED)
         std::printf("pull law conditioned, backspace prior %g\n", options.backspace_prior);
-    if (options.writer.take_word)
-        std::printf("take word\n");
+    if (options.word_stage > 0)
+        std::printf("word stage %d\n", options.word_stage);
+    if (options.speed != 1.0 || options.dead_zone != 30.0 || options.rest_zone)
+        std::printf("speed %g, dead zone %g px%s\n", options.speed, options.dead_zone,
+                    options.rest_zone ? ", rest zone" : "");
     const writer_settings &w = options.writer;
-    if (options.profile != "oracle" || w.human_like())
+    if (w.gaze)
+        std::printf("profile %s: gaze, jitter %g px, saccades %d ms after the target moves %g "
+                    "px, glances every %d to %d symbols for %d to %d ms\n",
+                    options.profile.c_str(), w.jitter, w.saccade_ticks * WRITER_TICK_MS, w.drift_px,
+                    w.glance_every_min, w.glance_every_max, w.glance_min_ticks * WRITER_TICK_MS,
+                    w.glance_max_ticks * WRITER_TICK_MS);
+    else if (options.profile != "oracle" || w.human_like())
         std::printf("profile %s: aim every %d ms, hand lag %g ms, aim error %g, push after %g ms "
                     "by %g/s up to %g, %s, pause %d ms\n",
                     options.profile.c_str(), w.aim_ticks * WRITER_TICK_MS, w.hand_lag_ms,

@@ -3,13 +3,14 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
-#include "interface/take_word.h"
+#include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 bool symbol_moves_for(char c, symbol_moves *moves) {
     char label;
@@ -67,23 +68,42 @@ int next_move(const std::string &phrase, const std::string &written, int select_
     return way_back_move(select_state);
 }
 
-int next_move_taking(const std::string &phrase, const std::string &written, int select_state,
-                     const std::string &completion) {
-    bool on_track =
-        written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
-    if (on_track && !completion.empty()) {
-        size_t start = written.rfind(' ');
-        start = start == std::string::npos ? 0 : start + 1;
-        size_t end = phrase.find(' ', start);
-        bool more = end != std::string::npos && written.size() < end;
-        if (more && completion == phrase.substr(start, end - start)) {
-            if (select_state == 0)
-                return TAKE_WORD_GROUP;
-            if (select_state == TAKE_WORD_GROUP)
-                return TAKE_WORD_MOVE;
-        }
+// The word being written, when written is on track for phrase and a letter of the word is still
+// to come; "" else.
+static std::string word_in_progress(const std::string &phrase, const std::string &written) {
+    if (written.size() >= phrase.size() || phrase.compare(0, written.size(), written) != 0)
+        return "";
+    size_t start = written.rfind(' ');
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = phrase.find(' ', start);
+    if (end == std::string::npos)
+        end = phrase.size();
+    if (written.size() >= end)
+        return ""; // typed in full: its space follows
+    return phrase.substr(start, end - start);
+}
+
+int next_move_with_stage(const std::string &phrase, const writer_view &seen) {
+    const std::string word = word_in_progress(phrase, seen.written);
+    if (seen.word_stage) {
+        for (int d = 0; d < 6; d++)
+            if (!word.empty() && seen.offers[d] == word)
+                return d + 1;
+        return way_back_move(WORD_STAGE_MOVE);
     }
-    return next_move(phrase, written, select_state);
+    if (!word.empty() &&
+        std::find(seen.candidates.begin(), seen.candidates.end(), word) != seen.candidates.end()) {
+        if (seen.select_state == 0)
+            return WORD_STAGE_GROUP;
+        if (seen.select_state == WORD_STAGE_GROUP)
+            return WORD_STAGE_MOVE;
+    }
+    return next_move(phrase, seen.written, seen.select_state);
+}
+
+bool phrase_written(const std::string &written, const std::string &phrase) {
+    return written == phrase || (written.size() == phrase.size() + 1 && written.back() == ' ' &&
+                                 written.compare(0, phrase.size(), phrase) == 0);
 }
 
 void steer_pointer(int code, double gain, double track, int *x, int *y) {
@@ -133,54 +153,26 @@ writer_view writer_look(void) {
     }
     view.select_state = select_state;
     view.written = written_text();
-    view.completion = shown_completion();
-    for (char &c : view.completion)
-        c = (char)std::tolower((unsigned char)c);
+    view.word_stage = word_stage_open() != 0;
+    if (view.word_stage) {
+        for (int d = 0; d < 6; d++) {
+            const word_candidate *offer = word_stage_offer(d);
+            view.offers[d] = offer ? offer->word : "";
+        }
+    } else if (word_stage_size > 0) {
+        const word_candidate *list;
+        int count = current_word_candidates(&list);
+        for (int k = 0; k < count; k++)
+            view.candidates.push_back(list[k].word);
+    }
     return view;
 }
 
-// The word being written when written is on track for phrase and a word follows it; "" else.
-static std::string word_to_take(const std::string &phrase, const std::string &written) {
-    if (written.size() >= phrase.size() || phrase.compare(0, written.size(), written) != 0)
-        return "";
-    size_t start = written.rfind(' ');
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = phrase.find(' ', start);
-    if (end == std::string::npos || written.size() >= end)
-        return "";
-    return phrase.substr(start, end - start);
-}
-
-enum { TAKE_WAIT_TICKS = 50 }; // how long a writer in the group waits for the word to show
-
-// The writer's next move. The completion shown may change from one frame to the next: once the
-// writer has gone for the take it keeps to the group, and there waits, the pointer at rest, until
-// the word shows again (for at most TAKE_WAIT_TICKS), crossing only while it reads right.
+// The writer's next move, by the word stage when it has one.
 static int move_for(const std::string &phrase, const writer_settings &settings,
-                    const writer_view &seen, writer_sight *sight) {
-    if (!settings.take_word)
-        return next_move(phrase, seen.written, seen.select_state);
-    int code = next_move_taking(phrase, seen.written, seen.select_state, seen.completion);
-    if (!sight)
-        return code;
-    if (sight->taking && sight->taking_at != seen.written)
-        sight->taking = false;
-    if (!sight->taking) {
-        std::string word = word_to_take(phrase, seen.written);
-        sight->taking = !word.empty() && seen.completion == word;
-        sight->taking_at = seen.written;
-        sight->take_waited = 0;
-        return code;
-    }
-    if (seen.select_state == 0)
-        return TAKE_WORD_GROUP;
-    if (seen.select_state != TAKE_WORD_GROUP)
-        return code;
-    if (seen.completion == word_to_take(phrase, seen.written))
-        return TAKE_WORD_MOVE;
-    if (++sight->take_waited <= TAKE_WAIT_TICKS)
-        return 0;
-    sight->taking = false; // it did not come back: type the word
+                    const writer_view &seen) {
+    if (settings.word_stage)
+        return next_move_with_stage(phrase, seen);
     return next_move(phrase, seen.written, seen.select_state);
 }
 
@@ -268,10 +260,76 @@ static void steer_human(const writer_settings &settings, const writer_view &seen
     *y = std::clamp((int)std::lround(sight->hand_y), 0, screen_h - 1);
 }
 
+// Where the end of the sentence stands, as the frame draws it in the small font (8 pixels a
+// character from its left margin): where a writer's eye goes to read what it wrote.
+static void sentence_end(double *x, double *y) {
+    double end = 10.0 + 8.0 * std::strlen(edit_get_sentence_buf());
+    *x = std::min(end, screen_w - 20.0 / pixel_scale) * pixel_scale;
+    *y = 12.0 * pixel_scale;
+}
+
+static int uniform_int(std::mt19937 *rng, int low, int high) {
+    return std::uniform_int_distribution<int>(low, std::max(low, high))(*rng);
+}
+
+// The gaze writer's pointer is where its eye is. The eye holds a fixation, with jitter, on its
+// target: the drawn centre of the hexagon it moves into (of the current one while it waits).
+// When the target has moved further than drift_px from the fixation, the eye jumps to it
+// saccade_ticks later. After every few symbols it glances at the end of the text for a while.
+static void steer_gaze(const writer_settings &settings, const writer_view &seen, int code,
+                       std::mt19937 *rng, writer_sight *sight, int *x, int *y) {
+    if (!sight->fixating) {
+        sight->symbols_seen = seen.written.size();
+        sight->symbols_to_glance =
+            uniform_int(rng, settings.glance_every_min, settings.glance_every_max);
+    } else if (seen.written.size() != sight->symbols_seen) {
+        sight->symbols_seen = seen.written.size();
+        if (--sight->symbols_to_glance <= 0) {
+            // Reading takes the jump there and the dwell; the way back is the next jump.
+            sight->glance_left =
+                settings.saccade_ticks +
+                uniform_int(rng, settings.glance_min_ticks, settings.glance_max_ticks);
+            sight->symbols_to_glance =
+                uniform_int(rng, settings.glance_every_min, settings.glance_every_max);
+        }
+    }
+    double tx, ty;
+    if (sight->glance_left > 0) {
+        sight->glance_left--;
+        sentence_end(&tx, &ty);
+    } else if (code == 0) {
+        tx = seen.centre_x;
+        ty = seen.centre_y;
+    } else {
+        tx = seen.neighbour_x[code - 1];
+        ty = seen.neighbour_y[code - 1];
+    }
+    if (!sight->fixating) {
+        sight->fixating = true;
+        sight->fixation_x = tx;
+        sight->fixation_y = ty;
+    } else if (sight->saccade_in > 0) {
+        if (--sight->saccade_in == 0) {
+            sight->fixation_x = tx;
+            sight->fixation_y = ty;
+        }
+    } else if (std::hypot(tx - sight->fixation_x, ty - sight->fixation_y) > settings.drift_px) {
+        sight->saccade_in = std::max(1, settings.saccade_ticks);
+    }
+    double px = sight->fixation_x, py = sight->fixation_y;
+    if (settings.jitter > 0) {
+        std::normal_distribution<double> jitter(0.0, settings.jitter);
+        px += jitter(*rng);
+        py += jitter(*rng);
+    }
+    *x = std::clamp((int)std::lround(px), 0, screen_w - 1);
+    *y = std::clamp((int)std::lround(py), 0, screen_h - 1);
+}
+
 bool write_tick(const std::string &phrase, const writer_settings &settings, std::mt19937 *rng,
                 pointer_setter *set_pointer, phrase_result *result, writer_sight *sight) {
     writer_view present = writer_look();
-    if (present.written == phrase)
+    if (phrase_written(present.written, phrase))
         return false;
     const writer_view *seen = &present;
     if (sight && settings.reaction_ticks > 0) {
@@ -282,9 +340,12 @@ bool write_tick(const std::string &phrase, const writer_settings &settings, std:
         // started reading.
         seen = &sight->views.front();
     }
-    int code = move_for(phrase, settings, *seen, sight);
+    int code = move_for(phrase, settings, *seen);
     int px = half_width, py = half_height;
-    if (sight && settings.human_like()) {
+    if (sight && settings.gaze) {
+        steer_gaze(settings, *seen, code, rng, sight, &px, &py);
+        set_pointer(px, py);
+    } else if (sight && settings.human_like()) {
         steer_human(settings, *seen, code, rng, sight, &px, &py);
         if (settings.noise > 0) {
             std::normal_distribution<double> noise(0.0, settings.noise);
@@ -332,6 +393,8 @@ phrase_result write_phrase(const std::string &phrase, const writer_settings &set
            write_tick(phrase, settings, rng, set_pointer, &result, &sight)) {
     }
     result.written = written_text();
-    result.exact = result.written == phrase;
+    result.exact = phrase_written(result.written, phrase);
+    if (result.exact)
+        result.written = phrase;
     return result;
 }

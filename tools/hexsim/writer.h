@@ -7,9 +7,10 @@
 #pragma once
 
 #include <deque>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The two moves of one character: direction codes 1..6 (the group, then the letter).
 struct symbol_moves {
@@ -32,11 +33,6 @@ std::string written_text(void);
 // Direction code 1..6 of the next move that brings written towards phrase, given select_state;
 // 0 once written equals phrase.
 int next_move(const std::string &phrase, const std::string &written, int select_state);
-// The same for a writer who takes the word (interface/take_word.h) when the completion shown (small
-// letters) is the word being written, more of it is still to come and a word follows it (a
-// phrase's last word is typed: the taken space would have to be taken back).
-int next_move_taking(const std::string &phrase, const std::string &written, int select_state,
-                     const std::string &completion);
 
 // Pointer position for a move in direction code from the current hexagon: the screen centre plus
 // gain times (the offset of that neighbour's drawn centre from the screen centre, plus track
@@ -53,12 +49,23 @@ struct writer_view {
     int neighbour_x[6], neighbour_y[6];        // drawn centres of its neighbours, by direction
     int neighbour_column[6], neighbour_row[6]; // their lattice coordinates
     int select_state;
-    std::string written;    // as written_text()
-    std::string completion; // shown at the top, small letters ("" none)
+    std::string written; // as written_text()
+    // The word stage: whether it is open, and the word offered at each direction while it is
+    // ("" none); closed, the words it would offer for the word being written.
+    bool word_stage = false;
+    std::string offers[6];
+    std::vector<std::string> candidates;
 };
 
 // The view of the present screen.
 writer_view writer_look(void);
+
+// The move of a writer with the word stage (interface/word_stage.h): the stage when its
+// candidates (small letters) hold the word being written and a letter of it is still to come;
+// in the stage, the word's direction, else the way back; otherwise next_move.
+int next_move_with_stage(const std::string &phrase, const writer_view &seen);
+// The phrase counts as written: the text equals it, or is it and a take's space.
+bool phrase_written(const std::string &written, const std::string &phrase);
 
 // The views of the last few ticks, newest last: a writer with a reaction time steers from the
 // oldest of them. With it what the hand does between aims.
@@ -75,11 +82,14 @@ struct writer_sight {
     int since_crossing = 0;      // ticks since the latest crossing seen
     int seen_x = 0, seen_y = 0;  // the current hexagon of the latest view seen
     bool seen_any = false;
-    // The text as seen when the writer decided to take the completion: it keeps to that until
-    // the text changes, as the completion shown may change from one frame to the next.
-    std::string taking_at;
-    bool taking = false;
-    int take_waited = 0; // ticks waited in the group for the word to show again
+
+    // ---- The eye, for a gaze writer: the pointer is where it looks ----
+    bool fixating = false;
+    double fixation_x = 0, fixation_y = 0; // the point the eye holds
+    int saccade_in = 0;        // ticks until the eye jumps to its target (0: none pending)
+    size_t symbols_seen = 0;   // length of the text when last counted
+    int symbols_to_glance = 0; // symbols still to write before the next glance at the text
+    int glance_left = 0;       // ticks of the glance still to come
 };
 
 struct writer_settings {
@@ -99,12 +109,23 @@ struct writer_settings {
     double push_max = 1.0;    // up to this factor
     bool anticipate = false;  // predicts the plane from its own pointer since what it sees
     int pause_ticks = 0;      // rests the pointer this long after each crossing it sees
-    bool take_word = false;   // takes the word when the completion shown is the one it writes
+    // Takes the word from the word stage when the stage lists it and a letter is still to come.
+    bool word_stage = false;
+
+    // ---- The gaze writer: the pointer is the eye ----
+    bool gaze = false;
+    double jitter = 0.0;       // standard deviation of the eye's fixation per axis, pixels
+    int saccade_ticks = 20;    // the eye jumps this long after its target moved away
+    double drift_px = 40.0;    // how far the target moves from the fixation before it jumps
+    int glance_every_min = 3;  // a glance at the text after every this many symbols ...
+    int glance_every_max = 6;  // ... to this many, drawn afresh each time
+    int glance_min_ticks = 30; // a glance lasts this long ...
+    int glance_max_ticks = 60; // ... to this long
 
     // Whether any of the above differs from the oracle's.
     bool human_like() const {
         return aim_ticks != 1 || hand_lag_ms > 0 || aim_error > 0 || push_rate > 0 || anticipate ||
-               pause_ticks > 0;
+               pause_ticks > 0 || gaze;
     }
 };
 
