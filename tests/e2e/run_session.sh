@@ -53,7 +53,7 @@ pointers=$(data "$log" | awk -F, 'NR > 1 && ($3 != 400 || $4 != 300)' | wc -l)
 ((pointers > 0)) || fail "no update row shows the pointer away from the centre"
 copying=$(data "$log" | awk -F, 'NR > 1 && $12 != prev { printf "%s ", $12; prev = $12 }')
 [[ $copying == "1 2 3 " ]] || fail "phrase numbers in order: $copying"
-[[ $(data "$rows" | head -n 1) == phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes ]] ||
+[[ $(data "$rows" | head -n 1) == phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes,first_entry_ms,last_entry_ms,wpm_mean ]] ||
     fail "phrase columns: $(data "$rows" | head -n 1)"
 phrase_rows=$(data "$rows" | awk -F, 'NR > 1 { printf "%s:%s:%s:%s:%s:%s;", $1, $2, $3, $4, $5, $14 }')
 [[ $phrase_rows == "1:finished:e:E:E:0.0000;2:finished:o:O:O:0.0000;3:unfinished:a:::1.0000;0:session::::0.0000;" ]] ||
