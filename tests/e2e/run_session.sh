@@ -61,7 +61,8 @@ phrase_rows=$(data "$rows" | awk -F, 'NR > 1 { printf "%s:%s:%s:%s:%s:%s;", $1, 
 session=$(data "$rows" | awk -F, '$2 == "session" { print $9 ":" $15 ":" $18 }')
 [[ $session == "2:1.0000:0" ]] || fail "session row: $session"
 
-# As a data set: pandas reads each file with comment='#', one type per column.
+# As a data set: pandas reads each file with comment='#', one type per column, the whole
+# numbers whole even in the plain call; the README's call keeps an empty symbol a text.
 /usr/bin/python3 - "$log" "$rows" <<'PYTHON' || fail "pandas does not read the log as expected"
 import sys
 import pandas as pd
@@ -71,8 +72,12 @@ integers = {
     "updates": (updates, ["time_ms", "tick", "pointer_x", "pointer_y", "mx", "my", "hex_column",
                           "hex_row", "select_state", "phrase"]),
     "phrases": (rows, ["phrase", "start_ms", "end_ms", "characters", "crossings", "backspaces",
-                       "correct", "incorrect_not_fixed", "incorrect_fixed", "fixes"]),
+                       "correct", "incorrect_not_fixed", "incorrect_fixed", "fixes",
+                       "first_entry_ms", "last_entry_ms"]),
 }
+texts = pd.read_csv(sys.argv[1], comment="#", keep_default_na=False)
+if set(map(type, texts["symbol"])) != {str} or texts["phrase"].dtype.kind != "i":
+    sys.exit(f"the README's call reads symbol as {set(map(type, texts['symbol']))}")
 for name, (table, columns) in integers.items():
     for column in columns:
         if table[column].dtype.kind != "i":
