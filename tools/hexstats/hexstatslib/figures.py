@@ -14,10 +14,10 @@ from matplotlib.patches import Patch  # noqa: E402
 
 ARROWS = 24          # direction arrows along a session's path
 # The moving mean over the speed is as wide as the largest of these steps (s) that a session
-# holds SMOOTHINGS_PER_SESSION times: a tenth of a second in a short session, a second in one
+# holds SMOOTHINGS_PER_SESSION times: a tenth of a second in a short session, two seconds in one
 # of ten minutes, so that the curve stays readable at the panel's width.
 SMOOTHING_STEPS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100]
-SMOOTHINGS_PER_SESSION = 400
+SMOOTHINGS_PER_SESSION = 200
 PATH_PIECES = 600    # strokes of one colour that a session's path is drawn in
 FIGURE_WIDTH = 10.0  # inches
 SPEED_HEIGHT = 2.4   # inches
