@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             abort(); // a refusal always says why
         return 0;
     }
+    if (log.cut_row > 0 && size > 0 && data[size - 1] == '\n')
+        abort(); // only a last line without its end of line is cut short
     for (const log_tick &tick : log.ticks)
         if (!std::isfinite(tick.time_ms))
             abort();

@@ -113,10 +113,11 @@ TEST(PhraseSelection, ShuffleRepeatsWithItsSeedAndCountTakesTheFirst) {
         {false, 0, 0, all},
         {false, 0, 2, {"a", "b"}},
         {false, 0, 6, all},
-        // The orders of std::mt19937 and std::shuffle: a study repeats them from its seed.
-        {true, 7, 0, {"c", "a", "d", "e", "b", "f"}},
-        {true, 7, 3, {"c", "a", "d"}},
-        {true, 8, 3, {"d", "b", "a"}},
+        // The orders of the documented shuffle, worked out apart from this code with an
+        // MT19937 of its own: a study repeats them from its seed with any C++ library.
+        {true, 7, 0, {"a", "f", "e", "b", "c", "d"}},
+        {true, 7, 3, {"a", "f", "e"}},
+        {true, 8, 3, {"c", "e", "a"}},
     };
     for (auto &c : cases) {
         std::vector<std::string> phrases = all;
@@ -124,6 +125,18 @@ TEST(PhraseSelection, ShuffleRepeatsWithItsSeedAndCountTakesTheFirst) {
         ASSERT_TRUE(phrase_file_select(&phrases, c.shuffle, c.seed, c.count, &error)) << error;
         EXPECT_EQ(phrases, c.chosen) << c.seed << " " << c.count;
     }
+    // Fifty places, where every draw of the shuffle has a bound of its own.
+    std::vector<std::string> fifty;
+    for (int k = 1; k <= 50; k++)
+        fifty.push_back(std::to_string(k));
+    const char *seed_17 = "26 22 30 14 29 4 45 27 39 18 3 16 36 34 21 6 24 47 5 49 40 8 1 23 19 11 "
+                          "32 12 46 7 20 41 33 17 44 43 50 31 2 13 37 25 28 9 35 15 38 48 42 10";
+    phrase_file_shuffle(&fifty, 17);
+    std::string order;
+    for (const std::string &phrase : fifty)
+        order += (order.empty() ? "" : " ") + phrase;
+    EXPECT_EQ(order, seed_17);
+
     std::vector<std::string> phrases = all;
     std::string error;
     EXPECT_FALSE(phrase_file_select(&phrases, true, 1, 7, &error));

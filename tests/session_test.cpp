@@ -3,9 +3,11 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/take_word.h"
 #include "interface/texts.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
+#include "program/options.h"
 #include "study/metrics.h"
 #include "study/session.h"
 #include "study/session_log.h"
@@ -15,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -275,6 +280,7 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     settings.shuffle = true;
     settings.shuffle_seed = 42;
     settings.count = 2;
+    settings.recorded = {{"text_size", "24"}, {"rest_zone", "yes"}};
     std::string error;
     ASSERT_TRUE(open(phrases, log, &error)) << error;
     session_close(nullptr);
@@ -285,9 +291,10 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     for (auto &[key, value] : updates.header)
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{
-                        "participant", "condition", "session", "started", "version", "speed",
-                        "pull", "dead_zone", "pull_law", "backspace_prior", "take_word", "model",
-                        "model_sha256", "learn", "window", "phrases", "shuffle", "count"}));
+                        "participant", "condition", "session",   "started",  "version",
+                        "speed",       "pull",      "dead_zone", "pull_law", "backspace_prior",
+                        "take_word",   "text_size", "rest_zone", "model",    "model_sha256",
+                        "learn",       "window",    "phrases",   "shuffle",  "count"}));
     std::map<std::string, std::string> value(updates.header.begin(), updates.header.end());
     EXPECT_EQ(value["participant"], "P07");
     EXPECT_EQ(value["condition"], "pull on");
@@ -295,6 +302,7 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     EXPECT_TRUE(matches(value["started"], "dddd-dd-ddTdd:dd:dd+dd:dd")) << value["started"];
     EXPECT_EQ(value["version"], HEXWRITE_VERSION);
     EXPECT_EQ(value["speed"], "1.5");
+    EXPECT_EQ(value["text_size"], "24");
     EXPECT_EQ(value["model"], model);
     EXPECT_EQ(value["model_sha256"], sha256_hex("not really a model", 18));
     EXPECT_EQ(value["learn"], dir + "/me.mc"); // not there yet: as given
@@ -307,9 +315,47 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
               (std::vector<std::string>{"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
                                         "hex_column", "hex_row", "select_state", "click_prob",
                                         "symbol", "phrase"}));
-    EXPECT_EQ(rows.columns.size(), 22u);
+    EXPECT_EQ(rows.columns.size(), 25u);
     EXPECT_EQ(rows.columns.front(), "phrase");
-    EXPECT_EQ(rows.columns.back(), "fixes");
+    EXPECT_EQ(rows.columns[21], "fixes"); // where older logs end
+    EXPECT_EQ(rows.columns.back(), "wpm_mean");
+}
+
+// What the command line sets reaches the header, one line per setting.
+TEST_F(Session, TheHeaderRecordsTheInterfacesSettings) {
+    struct {
+        std::vector<const char *> words;
+        std::map<std::string, std::string> lines;
+    } cases[] = {
+        {{},
+         {{"text_size", ""},
+          {"rest_zone", "no"},
+          {"type", "no"},
+          {"quit_symbol", "no"},
+          {"sound", "no"}}},
+        {{"--text-size", "24", "--rest-zone", "--quit-symbol", "--sound"},
+         {{"text_size", "24"}, {"rest_zone", "yes"}, {"quit_symbol", "yes"}, {"sound", "yes"}}},
+        // Typing turns the ending symbol on.
+        {{"--type"}, {{"type", "yes"}, {"quit_symbol", "yes"}}},
+    };
+    for (auto &c : cases) {
+        std::vector<char *> argv = {(char *)"hex", (char *)"--log", (char *)log.c_str(),
+                                    (char *)"--force"};
+        for (const char *word : c.words)
+            argv.push_back((char *)word);
+        hex_options options;
+        std::string error;
+        ASSERT_TRUE(parse_options((int)argv.size(), argv.data(), &options, &error)) << error;
+        session_settings from_options = options_session_settings(&options);
+        ASSERT_TRUE(session_open(&from_options, &error)) << error;
+        session_close(nullptr);
+        log_table table = read_table(log);
+        std::map<std::string, std::string> value(table.header.begin(), table.header.end());
+        for (auto &[key, expected] : c.lines) {
+            ASSERT_TRUE(value.count(key)) << key;
+            EXPECT_EQ(value[key], expected) << key;
+        }
+    }
 }
 
 TEST_F(Session, HeaderValuesEmptyWhenNotGivenAndTheStartInLocalTimeWithItsOffset) {
@@ -337,7 +383,9 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     std::string error;
     ASSERT_TRUE(open(phrases, log, &error)) << error;
 
-    write("HI "); // six moves, 500 ms apart: 2.5 s from the first crossing to the space
+    // Six moves, 500 ms apart: the first crossing at 500 ms, H entered at 1000, I at 2000, the
+    // finishing space at 3000. S runs from the entry of H to that of I: 1 s.
+    write("HI ");
     write("OX<K ");
     write("YE"); // left unfinished
     tick_record idle = {123, 45, mx, my, cur_hex_x, cur_hex_y, 0, 0.25, false, ""};
@@ -380,9 +428,12 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     EXPECT_EQ(first["input_stream"], "HI"); // the finishing space is left out
     EXPECT_EQ(first["start_ms"], "500");
     EXPECT_EQ(first["end_ms"], "3000");
-    EXPECT_EQ(first["seconds"], "2.500");
+    EXPECT_EQ(first["first_entry_ms"], "1000");
+    EXPECT_EQ(first["last_entry_ms"], "2000");
+    EXPECT_EQ(first["seconds"], "1.000");
     EXPECT_EQ(first["characters"], "2");
-    EXPECT_EQ(first["wpm"], "4.80"); // (2 - 1) / 2.5 s * 60 / 5
+    EXPECT_EQ(first["wpm"], "12.00"); // (2 - 1) / 1 s * 60 / 5
+    EXPECT_EQ(first["wpm_mean"], "12.00");
     EXPECT_EQ(first["msd_error_rate"], "0.0000");
     EXPECT_EQ(first["kspc"], "1.0000");
     EXPECT_EQ(first["crossings"], "6");
@@ -393,7 +444,8 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     EXPECT_EQ(second["status"], "finished");
     EXPECT_EQ(second["transcribed"], "OK");
     EXPECT_EQ(second["input_stream"], "OX<K");
-    EXPECT_EQ(second["seconds"], "4.500");
+    EXPECT_EQ(second["seconds"], "3.000"); // from O at 4000 ms to K at 7000 ms
+    EXPECT_EQ(second["wpm"], "4.00");
     EXPECT_EQ(second["correct"], "2");
     EXPECT_EQ(second["incorrect_not_fixed"], "0");
     EXPECT_EQ(second["incorrect_fixed"], "1");
@@ -411,8 +463,8 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     EXPECT_EQ(unfinished["transcribed"], "YE");
     EXPECT_EQ(unfinished["input_stream"], "YE");
     EXPECT_EQ(unfinished["start_ms"], "8500");
-    EXPECT_EQ(unfinished["end_ms"], "10010"); // the last update
-    EXPECT_EQ(unfinished["seconds"], "1.510");
+    EXPECT_EQ(unfinished["end_ms"], "10010");  // the last update
+    EXPECT_EQ(unfinished["seconds"], "1.000"); // from Y to E
     EXPECT_EQ(unfinished["uncorrected_error_rate"], "0.3333");
     EXPECT_EQ(unfinished["crossings_per_character"], "2.000");
 
@@ -423,8 +475,14 @@ TEST_F(Session, UpdateRowsAndPhraseRowsWithTheirMetrics) {
     EXPECT_EQ(totals["target"], "");
     EXPECT_EQ(totals["start_ms"], "500");
     EXPECT_EQ(totals["end_ms"], "8000");
-    EXPECT_EQ(totals["seconds"], "7.000");
+    EXPECT_EQ(totals["first_entry_ms"], "1000");
+    EXPECT_EQ(totals["last_entry_ms"], "7000");
+    EXPECT_EQ(totals["seconds"], "4.000");
     EXPECT_EQ(totals["characters"], "4");
+    // Both session speeds: the rate of the sums, 2 timed characters over 4 s, and the mean of
+    // the phrases' 12 and 4 wpm.
+    EXPECT_EQ(totals["wpm"], "6.00");
+    EXPECT_EQ(totals["wpm_mean"], "8.00");
     EXPECT_EQ(totals["incorrect_fixed"], "1");
     EXPECT_EQ(totals["corrected_error_rate"], "0.2000");
     EXPECT_EQ(totals["kspc"], "1.5000");
@@ -506,10 +564,10 @@ TEST_F(Session, ShuffleAndCountChooseThePhrases) {
     settings.count = 2;
     std::string error;
     ASSERT_TRUE(open(phrases, "", &error)) << error;
-    EXPECT_STREQ(session_phrase(), "c");
-    write("C ");
     EXPECT_STREQ(session_phrase(), "a");
     write("A ");
+    EXPECT_STREQ(session_phrase(), "f");
+    write("F ");
     EXPECT_TRUE(session_done());
 }
 
@@ -539,6 +597,77 @@ TEST_F(Session, AFailedWriteIsReportedOnceAndTheSessionGoesOn) {
     }
 }
 
+// A disk that fills in the middle of a row, played by the file size limit: the write is cut
+// short at a byte the test chooses. The file ends with the last whole row all the same.
+TEST_F(Session, ARowThatCannotBeWrittenWholeIsCutBack) {
+    write_file(phrases, "hi\n");
+    std::string error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
+    write("H");
+    struct stat before;
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = (rlim_t)before.st_size + 20; // part of the next row fits
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    testing::internal::CaptureStderr();
+    write("I");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot write the log file '" + log + "': File too large"),
+              std::string::npos)
+        << said;
+    session_close(nullptr);
+    std::ifstream in(log, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.size(), (size_t)before.st_size);
+    ASSERT_FALSE(content.empty());
+    EXPECT_EQ(content.back(), '\n');
+    EXPECT_EQ(read_table(log).rows.size(), 2u);
+}
+
+// Every selection of a phrase is in its input stream, the take that finishes it too, and S runs
+// from the first selection's entry to the last's.
+TEST_F(Session, TheInputStreamHoldsEverySelection) {
+    write_file(phrases, "the cat\nhi\n");
+    take_word_on = 1;
+    std::string error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
+    write("THE CA"); // T entered at 1000 ms, A at 6000 ms
+    remember_shown_completion("CA", "CAT");
+    move(TAKE_WORD_GROUP);
+    move(TAKE_WORD_MOVE); // at 7000 ms: "T" and the space that finishes the phrase
+    ASSERT_STREQ(session_phrase(), "hi");
+    // A space before the first word stays in the text: not fixed, and never erased.
+    write(" HI ");
+    session_close(nullptr);
+
+    log_table table = read_table(phrase_log);
+    ASSERT_EQ(table.rows.size(), 3u);
+    struct {
+        const char *column, *taken, *spaced;
+    } expected[] = {
+        {"transcribed", "THE CAT", " HI"},
+        {"input_stream", "THE_CA*", "_HI"},
+        {"first_entry_ms", "1000", "8000"},
+        {"last_entry_ms", "7000", "10000"},
+        {"seconds", "6.000", "2.000"},
+        {"characters", "7", "3"},
+        {"kspc", "1.0000", "1.0000"},
+        {"correct", "7", "2"},
+        {"incorrect_not_fixed", "0", "1"},
+        {"incorrect_fixed", "0", "0"},
+        {"corrected_error_rate", "0.0000", "0.0000"},
+    };
+    for (auto &e : expected) {
+        EXPECT_EQ(table.rows[0][e.column], e.taken) << e.column;
+        EXPECT_EQ(table.rows[1][e.column], e.spaced) << e.column;
+    }
+}
+
 TEST_F(Session, ASessionWithoutFailureLeavesTheStatusAlone) {
     std::string error;
     ASSERT_TRUE(open("", log, &error)) << error;
@@ -558,7 +687,7 @@ TEST_F(Session, ControlCharactersNeverBreakARow) {
     ASSERT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_EQ(text.find('\0'), std::string::npos);
     auto parts = fields(text.substr(0, text.size() - 1));
-    ASSERT_EQ(parts.size(), 22u) << text;
+    ASSERT_EQ(parts.size(), 25u) << text;
     EXPECT_EQ(parts[2], "a?b?c,\"d\"?");
     EXPECT_EQ(parts[3], "x?y");
     EXPECT_EQ(parts[4], "A_<B");
@@ -592,10 +721,10 @@ TEST_F(Session, LogAloneRecordsUpdatesWithoutPhraseRows) {
     log_table updates = read_table(log);
     ASSERT_EQ(updates.rows.size(), 4u);
     for (auto &row : updates.rows)
-        EXPECT_EQ(row["phrase"], "");
+        EXPECT_EQ(row["phrase"], "0"); // no phrase: never an empty number
     EXPECT_EQ(updates.rows[1]["symbol"], "A");
     log_table rows = read_table(phrase_log);
-    EXPECT_EQ(rows.columns.size(), 22u);
+    EXPECT_EQ(rows.columns.size(), 25u);
     EXPECT_TRUE(rows.rows.empty());
 }
 
@@ -613,13 +742,13 @@ TEST_F(Session, ReportTableListsEveryPhraseAndTheTotal) {
     std::string table(text);
     std::free(text);
     EXPECT_NE(table.find("wpm"), std::string::npos) << table;
-    EXPECT_NE(table.find("\n     1    4.80  0.0000  0.0000  0.0000  0.0000  1.000           2.000 "
-                         "         0    2.500  HI\n"),
+    EXPECT_NE(table.find("\n     1   12.00  0.0000  0.0000  0.0000  0.0000  1.000           2.000 "
+                         "         0    1.000  HI\n"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("\n     2 "), std::string::npos) << table;
     EXPECT_NE(table.find("  Y (unfinished)\n"), std::string::npos) << table;
-    EXPECT_NE(table.find("\n   all    4.80"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n   all   12.00"), std::string::npos) << table;
 }
 
 } // namespace

@@ -299,6 +299,14 @@ session_settings options_session_settings(const hex_options *options) {
     s.pull_law = options->pull_law == PULL_LAW_CONDITIONED ? "conditioned" : "plain";
     s.backspace_prior = options->backspace_prior;
     s.take_word = options->take_word;
+    // The further settings the header records, one line each.
+    s.recorded = {
+        {"text_size", options->text_size > 0 ? std::to_string(options->text_size) : ""},
+        {"rest_zone", session_log_flag(options->rest_zone)},
+        {"type", session_log_flag(options->type)},
+        {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
+        {"sound", session_log_flag(options->sound)},
+    };
     // The model the start-up reads.
     s.model_file =
         options->model_file.empty() ? find_runtime_file("newmodel.mc") : options->model_file;

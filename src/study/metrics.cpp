@@ -51,8 +51,8 @@ static double ratio(int part, int whole) {
 }
 
 static void finish_rates(entry_metrics *m) {
-    // One character per phrase has no time span of its own.
-    m->wpm = metrics_words_per_minute(m->characters - m->phrases, m->seconds);
+    m->wpm = metrics_words_per_minute(m->timed, m->seconds);
+    m->wpm_mean = m->phrases > 0 ? m->wpm_sum / m->phrases : 0.0;
     m->msd_error_rate = ratio(m->distance, m->longer);
     int categorised = m->correct + m->incorrect_not_fixed + m->incorrect_fixed;
     m->corrected_error_rate = ratio(m->incorrect_fixed, categorised);
@@ -64,25 +64,33 @@ static void finish_rates(entry_metrics *m) {
 
 entry_metrics metrics_measure(const phrase_entry *entry) {
     std::string target = metrics_comparable(entry->target);
-    std::string transcribed = metrics_comparable(entry->transcribed);
+    std::string transcribed = entry->transcribed;
+    for (char &c : transcribed)
+        c = (char)std::tolower((unsigned char)c);
     std::string stream = entry->input_stream;
     entry_metrics m{};
     m.phrases = 1;
     m.seconds = entry->seconds;
     m.characters = (int)transcribed.size();
+    // The first character has no time span of its own: S starts at its entry.
+    m.timed = std::max(0, m.characters - 1);
     m.target_characters = (int)target.size();
     m.distance = metrics_levenshtein(target.c_str(), transcribed.c_str());
     m.longer = std::max(m.characters, m.target_characters);
     m.keystrokes = (int)stream.size();
     m.fixes = (int)std::count(stream.begin(), stream.end(), '<');
+    const int takes = (int)std::count(stream.begin(), stream.end(), (char)METRICS_TAKE);
+    m.entered_characters = m.keystrokes - m.fixes - takes + entry->taken_characters;
     m.correct = m.longer - m.distance;
     m.incorrect_not_fixed = m.distance;
-    // What was entered and is not in T was erased. A space before the first word is trimmed from
-    // T, so it counts here too; a backspace that erased nothing leaves the count as it is.
-    m.incorrect_fixed = std::max(0, m.keystrokes - m.fixes - m.characters);
+    // What was entered and is not in T was erased. A backspace that erased nothing leaves the
+    // count as it is; one that stepped back over a space and a one-letter word erased both.
+    m.incorrect_fixed = std::max(0, m.entered_characters - m.characters);
     m.crossings = entry->crossings;
     m.entered = m.characters + (entry->finished ? 1 : 0);
     finish_rates(&m);
+    m.wpm_sum = m.wpm;
+    m.wpm_mean = m.wpm;
     return m;
 }
 
@@ -90,16 +98,19 @@ void metrics_add(entry_metrics *total, const entry_metrics *phrase) {
     total->phrases += phrase->phrases;
     total->seconds += phrase->seconds;
     total->characters += phrase->characters;
+    total->timed += phrase->timed;
     total->target_characters += phrase->target_characters;
     total->distance += phrase->distance;
     total->longer += phrase->longer;
     total->keystrokes += phrase->keystrokes;
+    total->entered_characters += phrase->entered_characters;
     total->correct += phrase->correct;
     total->incorrect_not_fixed += phrase->incorrect_not_fixed;
     total->incorrect_fixed += phrase->incorrect_fixed;
     total->fixes += phrase->fixes;
     total->crossings += phrase->crossings;
     total->entered += phrase->entered;
+    total->wpm_sum += phrase->wpm_sum;
 }
 
 void metrics_finish_total(entry_metrics *total) {

@@ -5,15 +5,24 @@
 
 #include <string>
 
+// A take in the input stream: one selection that writes the rest of a word and a space.
+enum { METRICS_TAKE = '*' };
+
 // One copied phrase as the session saw it. Times in seconds.
 struct phrase_entry {
-    const char *target;      // P: the phrase shown
-    const char *transcribed; // T: what was written when the phrase ended
-    // IS: the symbols selected while the phrase was copied, in order: letters, ' ' for a space,
-    // '<' for a backspace. The space that finishes a phrase plays the part of the Enter key
-    // and is left out.
+    const char *target; // P: the phrase shown; compared without its outer spaces
+    // T: what was written when the phrase ended, spaces the writer selected before the first
+    // word or after the last kept (they stand in the text: errors not fixed). The editor's own
+    // leading space and the space that finished the phrase are not part of it.
+    const char *transcribed;
+    // IS: the selections made while the phrase was copied, in order: letters, ' ' for a space,
+    // '<' for a backspace, METRICS_TAKE for a take. The space that finishes a phrase plays the
+    // part of the Enter key and is left out; a take that finishes one stays in.
     const char *input_stream;
-    double seconds; // from the phrase's first hexagon crossing to its last update
+    // The characters the takes of IS entered: their letters and spaces (the space of a take
+    // that finishes the phrase is its Enter key and is not counted).
+    int taken_characters;
+    double seconds; // S: from the entry of IS's first selection to the entry of its last
     int crossings;  // hexagon changes while the phrase was copied
     bool finished;  // ended by its finishing space (else still being copied at the end)
 };
@@ -21,18 +30,22 @@ struct phrase_entry {
 struct entry_metrics {
     int phrases; // 1 for one phrase; the number of phrases in a total
     double seconds;
-    int characters;        // |T| as compared
-    int target_characters; // |P| as compared
-    int distance;          // MSD(P, T): Levenshtein distance, as compared
-    int longer;            // max(|P|, |T|)
-    int keystrokes;        // |IS|
+    int characters;         // |T|
+    int timed;              // |T| - 1 (0 for an empty T): the characters S times
+    int target_characters;  // |P| as compared
+    int distance;           // MSD(P, T): Levenshtein distance, in lower case
+    int longer;             // max(|P|, |T|)
+    int keystrokes;         // |IS|: selections, a take one of them
+    int entered_characters; // characters the selections entered: letters, spaces, takes' text
     // The categories of the input stream: C = max(|P|, |T|) - MSD, INF = MSD,
-    // IF = |IS| - |T| - F (entered, then erased), F = backspaces.
+    // IF = entered characters - |T| (entered, then erased), F = backspaces.
     int correct, incorrect_not_fixed, incorrect_fixed, fixes;
     int crossings;
     int entered; // characters entered: |T|, plus one for the finishing space of a finished phrase
-    double wpm;  // (|T| - 1) / S * 60 / 5; 0 when S is 0 or |T| < 2. A total counts
-                 // (|T| - 1) per phrase over the summed seconds.
+    double wpm;  // timed / S * 60 / 5; 0 when S is 0 or |T| < 2. A total: the summed timed
+                 // characters over the summed seconds.
+    double wpm_sum;                // the phrases' wpm added up
+    double wpm_mean;               // the mean of the phrases' wpm (one phrase: its wpm)
     double msd_error_rate;         // MSD / max(|P|, |T|); 0 when both are empty
     double corrected_error_rate;   // IF / (C + INF + IF)
     double uncorrected_error_rate; // INF / (C + INF + IF)
@@ -42,7 +55,8 @@ struct entry_metrics {
     double crossings_per_character;
 };
 
-// The form in which texts are compared: lower case, leading and trailing spaces removed.
+// The form in which texts are compared to decide when a phrase is finished: lower case,
+// leading and trailing spaces removed.
 std::string metrics_comparable(const char *text);
 int metrics_levenshtein(const char *a, const char *b);
 
@@ -55,7 +69,7 @@ bool metrics_phrase_finished(const char *target, const char *written, const char
 double metrics_words_per_minute(int timed, double seconds);
 
 entry_metrics metrics_measure(const phrase_entry *entry);
-// Totals over finished phrases: counts summed, then the rates of the sums. Start from a zeroed
-// record, add every phrase, then finish.
+// Totals over finished phrases: counts summed, then the rates of the sums, and the mean of the
+// phrases' wpm beside them. Start from a zeroed record, add every phrase, then finish.
 void metrics_add(entry_metrics *total, const entry_metrics *phrase);
 void metrics_finish_total(entry_metrics *total);

@@ -3,12 +3,13 @@
 #include "base/regular_file.h"
 #include "base/runfiles.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -140,6 +141,24 @@ bool phrase_file_read(const char *path, std::vector<std::string> *phrases, std::
     return true;
 }
 
+// A place drawn uniformly from 0..bound - 1: outputs at or above the largest multiple of bound
+// that 2^32 holds are drawn again, so that the remainder is as likely for every place.
+static uint32_t bounded_draw(std::mt19937 *generator, uint32_t bound) {
+    const uint64_t outputs = uint64_t(1) << 32;
+    const uint64_t limit = outputs - outputs % bound;
+    uint64_t drawn;
+    do
+        drawn = (*generator)();
+    while (drawn >= limit);
+    return (uint32_t)(drawn % bound);
+}
+
+void phrase_file_shuffle(std::vector<std::string> *phrases, unsigned seed) {
+    std::mt19937 generator(seed);
+    for (size_t place = phrases->size(); place-- > 1;)
+        std::swap((*phrases)[place], (*phrases)[bounded_draw(&generator, (uint32_t)place + 1)]);
+}
+
 bool phrase_file_select(std::vector<std::string> *phrases, bool shuffle, unsigned seed, int count,
                         std::string *error) {
     if (count > (int)phrases->size()) {
@@ -147,10 +166,8 @@ bool phrase_file_select(std::vector<std::string> *phrases, bool shuffle, unsigne
                  std::to_string(phrases->size()) + " there are";
         return false;
     }
-    if (shuffle) {
-        std::mt19937 generator(seed);
-        std::shuffle(phrases->begin(), phrases->end(), generator);
-    }
+    if (shuffle)
+        phrase_file_shuffle(phrases, seed);
     if (count > 0)
         phrases->resize((size_t)count);
     return true;

@@ -23,8 +23,14 @@ enum { PHRASE_MAX_WORD = EDIT_WORD_CAPACITY - 1 };
 // held in memory.
 bool phrase_file_read(const char *path, std::vector<std::string> *phrases, std::string *error);
 
-// The phrases of a session: with shuffle, in the order std::shuffle gives with std::mt19937
-// seeded by seed; then the first count of them (count 0: all). False with a reason when count
-// exceeds the phrases there are.
+// The phrases in a random order that seed repeats on every machine and library: Fisher-Yates
+// from the last place down, place i (n - 1 to 1) swapped with a place j drawn from 0..i. Each
+// draw takes outputs of std::mt19937 seeded with seed (a sequence the C++ standard fixes),
+// draws again while an output is at or above the largest multiple of i + 1 below 2^32, and
+// takes j = output mod (i + 1).
+void phrase_file_shuffle(std::vector<std::string> *phrases, unsigned seed);
+
+// The phrases of a session: with shuffle, in the order of phrase_file_shuffle; then the first
+// count of them (count 0: all). False with a reason when count exceeds the phrases there are.
 bool phrase_file_select(std::vector<std::string> *phrases, bool shuffle, unsigned seed, int count,
                         std::string *error);

@@ -19,12 +19,15 @@
 #include <ctime>
 #include <vector>
 
-// The phrase being copied. Its clock starts at its first crossing.
+// The phrase being copied, from its first crossing on.
 struct phrase_progress {
     bool started = false;
     long long first_crossing_ms = 0;
     int crossings = 0;
-    std::string input_stream; // ' ' space, '<' backspace; the finishing space left out
+    // ' ' space, '<' backspace, METRICS_TAKE a take; the finishing space left out.
+    std::string input_stream;
+    int taken_characters = 0;                        // what the takes of input_stream entered
+    long long first_entry_ms = 0, last_entry_ms = 0; // of input_stream's selections
 };
 
 struct session {
@@ -79,6 +82,7 @@ static session_header header_of(const session_settings *s) {
     h.pull_law = s->pull_law;
     h.backspace_prior = s->backspace_prior;
     h.take_word = s->take_word;
+    h.settings = s->recorded;
     h.model = full_path(s->model_file);
     std::string unreadable; // the start-up says why when it reads the model
     if (!s->model_file.empty())
@@ -141,24 +145,43 @@ static entry_metrics session_total(void) {
     return total;
 }
 
+// T: the text as it stands, less the space the editor puts before the first word and, once
+// finished, the space that finished the phrase. Spaces the writer selected stay: they are in
+// the text.
+static std::string transcribed_text(bool finished) {
+    std::string text = edit_text();
+    if (*edit_get_sentence_buf() && !text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    if (finished && !text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 // The phrase as it stands now: finished by the update at now_ms, or left unfinished.
 static session_phrase_row measure_phrase(long long now_ms, bool finished) {
     session &s = the_session;
-    std::string transcribed = edit_written_text();
+    const phrase_progress &p = s.progress;
+    std::string transcribed = transcribed_text(finished);
     const std::string &target = s.phrases[s.current];
+    const bool entered = !p.input_stream.empty();
+    const long long first = entered ? p.first_entry_ms : p.first_crossing_ms;
+    const long long last = entered ? p.last_entry_ms : p.first_crossing_ms;
     phrase_entry entry = {target.c_str(),
                           transcribed.c_str(),
-                          s.progress.input_stream.c_str(),
-                          (now_ms - s.progress.first_crossing_ms) / 1000.0,
-                          s.progress.crossings,
+                          p.input_stream.c_str(),
+                          p.taken_characters,
+                          (last - first) / 1000.0,
+                          p.crossings,
                           finished};
     session_phrase_row row = {(int)s.current + 1,
                               finished ? "finished" : "unfinished",
                               target,
                               transcribed,
-                              s.progress.input_stream,
-                              s.progress.first_crossing_ms,
+                              p.input_stream,
+                              p.first_crossing_ms,
                               now_ms,
+                              first,
+                              last,
                               metrics_measure(&entry)};
     s.reported.push_back({row.phrase, finished, transcribed, row.metrics});
     return row;
@@ -181,6 +204,8 @@ void session_close(FILE *report) {
                                      "",
                                      any ? s.finished_rows.front().start_ms : 0,
                                      any ? s.finished_rows.back().end_ms : 0,
+                                     any ? s.finished_rows.front().first_entry_ms : 0,
+                                     any ? s.finished_rows.back().last_entry_ms : 0,
                                      total};
         write_phrase_row(totals);
     }
@@ -214,8 +239,18 @@ int session_failed(void) {
 
 // ---- The copy task -------------------------------------------------------------------------
 
-// The keystroke of a symbol in the input stream.
-static char keystroke_of(const char *symbol) {
+// A take: one selection that writes the rest of a word and a space (today the [W] symbol).
+// The one place where the copy task tells a take from the other symbols; letters: what it
+// added to the word.
+static bool is_take(const char *symbol, std::string *letters) {
+    if (std::strcmp(symbol, take_word_label) != 0)
+        return false;
+    *letters = last_taken();
+    return true;
+}
+
+// The selection of a symbol in the input stream.
+static char selection_of(const char *symbol) {
     if (symbol[0] == '_')
         return ' ';
     return symbol[0] == '<' ? '<' : symbol[0];
@@ -226,25 +261,31 @@ static char keystroke_of(const char *symbol) {
 static bool copy_task_step(const tick_record *tick, long long now_ms,
                            session_phrase_row *finished) {
     session &s = the_session;
+    phrase_progress &p = s.progress;
     if (!session_phrase())
         return false;
-    if (tick->crossed && !s.progress.started) {
-        s.progress.started = true;
-        s.progress.first_crossing_ms = now_ms;
+    if (tick->crossed && !p.started) {
+        p.started = true;
+        p.first_crossing_ms = now_ms;
     }
-    s.progress.crossings += tick->crossed ? 1 : 0;
+    p.crossings += tick->crossed ? 1 : 0;
     if (!*tick->symbol)
         return false;
-    // A taken word is its letters and a space, and ends a phrase as a space does.
-    const bool taken = std::strcmp(tick->symbol, take_word_label) == 0;
-    if (!metrics_phrase_finished(session_phrase(), edit_written_text().c_str(),
-                                 taken ? "_" : tick->symbol)) {
-        if (taken)
-            s.progress.input_stream += last_taken() + ' ';
-        else
-            s.progress.input_stream += keystroke_of(tick->symbol);
-        return false;
+    // A take ends a phrase as a space does, and is a selection all the same: it enters the
+    // phrase's last letters. Its space, when it finishes the phrase, is the Enter key.
+    std::string letters;
+    const bool take = is_take(tick->symbol, &letters);
+    const bool done = metrics_phrase_finished(session_phrase(), edit_written_text().c_str(),
+                                              take ? "_" : tick->symbol);
+    if (take || !done) {
+        p.input_stream += take ? (char)METRICS_TAKE : selection_of(tick->symbol);
+        p.taken_characters += take ? (int)letters.size() + (done ? 0 : 1) : 0;
+        if (p.input_stream.size() == 1)
+            p.first_entry_ms = now_ms;
+        p.last_entry_ms = now_ms;
     }
+    if (!done)
+        return false;
     *finished = measure_phrase(now_ms, true);
     s.finished_rows.push_back(*finished);
     s.current++;
@@ -260,7 +301,7 @@ void session_after_update(const tick_record *tick) {
     long long now_ms = std::llround(clock_ms() - s.start_ms);
     s.updates_made++;
     s.last_row_ms = now_ms;
-    std::string copying = session_phrase() ? std::to_string(s.current + 1) : "";
+    const int copying = session_phrase() ? (int)s.current + 1 : 0;
     session_phrase_row finished;
     bool phrase_done = copy_task_step(tick, now_ms, &finished);
     write_headers();

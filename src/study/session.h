@@ -5,9 +5,11 @@
 #pragma once
 
 #include "interface/tick_record.h"
+#include "study/session_log.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What the session is given at its start: its files, and the settings that its log records.
 struct session_settings {
@@ -22,6 +24,9 @@ struct session_settings {
     std::string pull_law = "plain"; // --pull-law
     double backspace_prior = 0.05;  // --backspace-prior
     bool take_word = false;         // --take-word
+    // The interface's further settings, one header line each, in the header's order after
+    // take_word (the program fills them: adding a setting to the header is one entry there).
+    std::vector<header_field> recorded;
     std::string model_file; // the language model the start-up reads, recorded with its SHA-256
     std::string learn_file; // "": no personal model
     bool shuffle = false;   // the phrases in the order of shuffle_seed

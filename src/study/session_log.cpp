@@ -12,7 +12,8 @@ const char session_log_update_columns[] =
 const char session_log_phrase_columns[] =
     "phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,"
     "msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,"
-    "crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes\n";
+    "crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes,"
+    "first_entry_ms,last_entry_ms,wpm_mean\n";
 
 std::string session_log_phrases_path(const char *log_path) {
     std::string path = log_path;
@@ -51,33 +52,44 @@ static std::string format(const char *pattern, ...) {
     return buffer;
 }
 
+std::string session_log_flag(bool on) {
+    return on ? "yes" : "no";
+}
+
+std::string session_log_number(double value) {
+    return format("%g", value);
+}
+
 std::string session_log_header(const session_header *h) {
     std::string window =
         h->window_width > 0 ? format("%dx%d", h->window_width, h->window_height) : "";
-    const std::pair<const char *, std::string> lines[] = {
+    std::vector<header_field> lines = {
         {"participant", h->participant},
         {"condition", h->condition},
         {"session", std::to_string(h->session_number)},
         {"started", h->started},
         {"version", h->version},
-        {"speed", format("%g", h->speed)},
-        {"pull", format("%g", h->pull)},
-        {"dead_zone", format("%g", h->dead_zone)},
+        {"speed", session_log_number(h->speed)},
+        {"pull", session_log_number(h->pull)},
+        {"dead_zone", session_log_number(h->dead_zone)},
         {"pull_law", h->pull_law},
-        {"backspace_prior", format("%g", h->backspace_prior)},
-        {"take_word", h->take_word ? "yes" : "no"},
-        {"model", h->model},
-        {"model_sha256", h->model_sha256},
-        {"learn", h->learn},
-        {"window", window},
-        {"phrases", h->phrases},
-        {"shuffle", h->shuffle},
-        {"count", h->count},
+        {"backspace_prior", session_log_number(h->backspace_prior)},
+        {"take_word", session_log_flag(h->take_word)},
     };
+    lines.insert(lines.end(), h->settings.begin(), h->settings.end());
+    lines.insert(lines.end(), {
+                                  {"model", h->model},
+                                  {"model_sha256", h->model_sha256},
+                                  {"learn", h->learn},
+                                  {"window", window},
+                                  {"phrases", h->phrases},
+                                  {"shuffle", h->shuffle},
+                                  {"count", h->count},
+                              });
     std::string block;
-    for (const auto &[key, value] : lines)
-        block +=
-            std::string("# ") + key + ":" + (value.empty() ? "" : " " + printable(value)) + "\n";
+    for (const header_field &line : lines)
+        block += "# " + printable(line.key) + ":" +
+                 (line.value.empty() ? "" : " " + printable(line.value)) + "\n";
     return block;
 }
 
@@ -94,11 +106,11 @@ static std::string csv_field(const std::string &text) {
 }
 
 std::string session_log_update_row(long long time_ms, long tick, const tick_record *record,
-                                   const std::string &phrase) {
+                                   int phrase) {
     return format("%lld,%ld,%d,%d,%d,%d,%d,%d,%d,%.4f,", time_ms, tick, record->pointer_x,
                   record->pointer_y, record->mx, record->my, record->hex_column, record->hex_row,
                   record->select_state, record->click_prob) +
-           csv_field(record->symbol) + "," + phrase + "\n";
+           csv_field(record->symbol) + format(",%d\n", phrase);
 }
 
 std::string session_log_phrase_row(const session_phrase_row *row) {
@@ -108,9 +120,10 @@ std::string session_log_phrase_row(const session_phrase_row *row) {
     const entry_metrics &m = row->metrics;
     return format("%d,%s,", row->phrase, row->status) + csv_field(row->target) + "," +
            csv_field(row->transcribed) + "," + csv_field(stream) +
-           format(",%lld,%lld,%.3f,%d,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%.3f,%d,%d,%d,%d,%d\n",
+           format(",%lld,%lld,%.3f,%d,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%.3f,%d,%d,%d,%d,%d,",
                   row->start_ms, row->end_ms, m.seconds, m.characters, m.wpm, m.msd_error_rate,
                   m.corrected_error_rate, m.uncorrected_error_rate, m.total_error_rate, m.kspc,
                   m.crossings, m.crossings_per_character, m.fixes, m.correct, m.incorrect_not_fixed,
-                  m.incorrect_fixed, m.fixes);
+                  m.incorrect_fixed, m.fixes) +
+           format("%lld,%lld,%.2f\n", row->first_entry_ms, row->last_entry_ms, m.wpm_mean);
 }

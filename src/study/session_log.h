@@ -10,16 +10,26 @@
 //     phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,
 //     msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,
 //     crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,
-//     incorrect_fixed,fixes
-// The README's codebook gives every column's meaning and unit.
+//     incorrect_fixed,fixes,first_entry_ms,last_entry_ms,wpm_mean
+// Columns are only ever added at the end, so that readers of older logs find theirs where
+// they were. No field is ever empty but the texts, so that a reader's plain call keeps the
+// whole-number columns whole. The README's codebook gives every column's meaning and unit.
 #pragma once
 
 #include "study/metrics.h"
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 struct tick_record;
+
+// One "# key: value" line of the header block; an empty value stays empty after the colon.
+struct header_field {
+    std::string key, value;
+};
+std::string session_log_flag(bool on);        // "yes" or "no"
+std::string session_log_number(double value); // as few digits as it needs, e.g. 0.05
 
 // The header block's values, in its order. Empty strings stay empty after the colon.
 struct session_header {
@@ -33,6 +43,7 @@ struct session_header {
     std::string pull_law; // "plain" or "conditioned"
     double backspace_prior;
     bool take_word;
+    std::vector<header_field> settings; // the interface's further settings, in their order
     std::string model, model_sha256, learn;
     int window_width, window_height; // 0 x 0 while there is no window: the value stays empty
     std::string phrases, shuffle, count;
@@ -46,17 +57,20 @@ std::string session_log_header(const session_header *header);
 extern const char session_log_update_columns[]; // the column line, with its newline
 extern const char session_log_phrase_columns[];
 
-// phrase: the phrase column ("" for none).
+// phrase: the 1-based number of the phrase being copied, 0 for none.
 std::string session_log_update_row(long long time_ms, long tick, const tick_record *record,
-                                   const std::string &phrase);
+                                   int phrase);
 
-// One row of the phrase file. input_stream as in phrase_entry (' ' space, '<' backspace); the
-// file writes '_' for a space.
+// One row of the phrase file. input_stream as in phrase_entry (' ' space, '<' backspace,
+// METRICS_TAKE a take); the file writes '_' for a space.
 struct session_phrase_row {
     int phrase;         // 1-based; 0 for the session's totals
     const char *status; // "finished", "unfinished" or "session"
     std::string target, transcribed, input_stream;
-    long long start_ms, end_ms; // on the update file's clock
+    long long start_ms, end_ms; // the first crossing, the finishing update (update file's clock)
+    // The updates that entered the first and the last selection of the input stream (both
+    // start_ms when there was none): S runs from one to the other.
+    long long first_entry_ms, last_entry_ms;
     entry_metrics metrics;
 };
 std::string session_log_phrase_row(const session_phrase_row *row);

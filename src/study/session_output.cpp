@@ -1,15 +1,18 @@
 #include "study/session_output.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 static bool any_failure = false;
 
 bool session_output_create(session_output *out, const char *path, bool force, std::string *error) {
-    // "x": never replace a file that is there, unless asked to.
-    FILE *file = std::fopen(path, force ? "w" : "wx");
-    if (!file) {
+    // O_EXCL: never replace a file that is there, unless asked to.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    int fd = open(path, flags, 0666);
+    if (fd < 0) {
         if (errno == EEXIST)
             *error = std::string("the log file '") + path + "' exists; --force replaces it";
         else
@@ -18,7 +21,7 @@ bool session_output_create(session_output *out, const char *path, bool force, st
         return false;
     }
     *out = session_output();
-    out->file = file;
+    out->fd = fd;
     out->path = path;
     return true;
 }
@@ -32,31 +35,54 @@ static void report_failure(session_output *out, int error_number) {
                  out->path.c_str(), std::strerror(error_number));
 }
 
+// Every byte of text at the end of fd, through short writes and interruptions.
+static bool write_all(int fd, const std::string &text, int *error_number) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            *error_number = wrote < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += (size_t)wrote;
+    }
+    return true;
+}
+
 void session_output_write(session_output *out, const std::string &text) {
-    if (!out->file || out->failed)
+    if (out->fd < 0 || out->failed)
         return;
-    errno = 0;
-    // fwrite, not fputs: a row is written whole whatever bytes it holds.
-    if (std::fwrite(text.data(), 1, text.size(), out->file) != text.size() ||
-        std::fflush(out->file) != 0)
-        report_failure(out, errno ? errno : EIO);
+    int error_number = 0;
+    if (write_all(out->fd, text, &error_number)) {
+        out->whole += (off_t)text.size();
+        return;
+    }
+    // A full disk takes part of a row: cut it off (a file that cannot be cut, a device, was
+    // given no part of it).
+    if (ftruncate(out->fd, out->whole) != 0 && errno != EINVAL)
+        std::fprintf(stderr,
+                     "hex: the log file '%s' could not be cut back to its last whole row: "
+                     "%s\n",
+                     out->path.c_str(), std::strerror(errno));
+    report_failure(out, error_number);
 }
 
 void session_output_close(session_output *out) {
-    if (!out->file)
+    if (out->fd < 0)
         return;
     errno = 0;
-    int closed = std::fclose(out->file);
-    out->file = nullptr;
+    int closed = close(out->fd);
+    out->fd = -1;
     if (closed != 0 && !out->failed)
         report_failure(out, errno ? errno : EIO);
 }
 
 void session_output_discard(session_output *out) {
-    if (!out->file)
+    if (out->fd < 0)
         return;
-    std::fclose(out->file);
-    out->file = nullptr;
+    close(out->fd);
+    out->fd = -1;
     unlink(out->path.c_str());
 }
 

@@ -1,21 +1,24 @@
 // The files a session writes, and what becomes of a write that fails: the first failure of a
-// file is reported on standard error at once, the file is written no more (so that what it
-// holds is a whole prefix of the session but for the row cut by the failure), and the session
-// goes on. session_output_failed tells whether any file of the session failed.
+// file is reported on standard error at once, the file is written no more, and the session
+// goes on. A file holds whole rows only: a row that cannot be written whole is cut back, so
+// that the file ends where the last whole row ended. session_output_failed tells whether any
+// file of the session failed.
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 struct session_output {
-    FILE *file = nullptr;
+    int fd = -1;
     std::string path;
+    off_t whole = 0; // bytes of whole rows written
     bool failed = false;
 };
 
 // Creates path, never replacing a file unless force. False with a one-line reason.
 bool session_output_create(session_output *out, const char *path, bool force, std::string *error);
-// Writes text and flushes it. A closed output or one that failed before: nothing.
+// Writes text, a row or more, whole or not at all; the system holds it at once (no buffer of
+// ours). A closed output or one that failed before: nothing.
 void session_output_write(session_output *out, const std::string &text);
 // Closes the file (a failure of the close counts as a failed write). Nothing when not open.
 void session_output_close(session_output *out);

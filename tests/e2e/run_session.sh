@@ -53,7 +53,7 @@ pointers=$(data "$log" | awk -F, 'NR > 1 && ($3 != 400 || $4 != 300)' | wc -l)
 ((pointers > 0)) || fail "no update row shows the pointer away from the centre"
 copying=$(data "$log" | awk -F, 'NR > 1 && $12 != prev { printf "%s ", $12; prev = $12 }')
 [[ $copying == "1 2 3 " ]] || fail "phrase numbers in order: $copying"
-[[ $(data "$rows" | head -n 1) == phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes ]] ||
+[[ $(data "$rows" | head -n 1) == phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,crossings_per_character,backspaces,correct,incorrect_not_fixed,incorrect_fixed,fixes,first_entry_ms,last_entry_ms,wpm_mean ]] ||
     fail "phrase columns: $(data "$rows" | head -n 1)"
 phrase_rows=$(data "$rows" | awk -F, 'NR > 1 { printf "%s:%s:%s:%s:%s:%s;", $1, $2, $3, $4, $5, $14 }')
 [[ $phrase_rows == "1:finished:e:E:E:0.0000;2:finished:o:O:O:0.0000;3:unfinished:a:::1.0000;0:session::::0.0000;" ]] ||
@@ -61,7 +61,8 @@ phrase_rows=$(data "$rows" | awk -F, 'NR > 1 { printf "%s:%s:%s:%s:%s:%s;", $1, 
 session=$(data "$rows" | awk -F, '$2 == "session" { print $9 ":" $15 ":" $18 }')
 [[ $session == "2:1.0000:0" ]] || fail "session row: $session"
 
-# As a data set: pandas reads each file with comment='#', one type per column.
+# As a data set: pandas reads each file with comment='#', one type per column, the whole
+# numbers whole even in the plain call; the README's call keeps an empty symbol a text.
 /usr/bin/python3 - "$log" "$rows" <<'PYTHON' || fail "pandas does not read the log as expected"
 import sys
 import pandas as pd
@@ -71,8 +72,12 @@ integers = {
     "updates": (updates, ["time_ms", "tick", "pointer_x", "pointer_y", "mx", "my", "hex_column",
                           "hex_row", "select_state", "phrase"]),
     "phrases": (rows, ["phrase", "start_ms", "end_ms", "characters", "crossings", "backspaces",
-                       "correct", "incorrect_not_fixed", "incorrect_fixed", "fixes"]),
+                       "correct", "incorrect_not_fixed", "incorrect_fixed", "fixes",
+                       "first_entry_ms", "last_entry_ms"]),
 }
+texts = pd.read_csv(sys.argv[1], comment="#", keep_default_na=False)
+if set(map(type, texts["symbol"])) != {str} or texts["phrase"].dtype.kind != "i":
+    sys.exit(f"the README's call reads symbol as {set(map(type, texts['symbol']))}")
 for name, (table, columns) in integers.items():
     for column in columns:
         if table[column].dtype.kind != "i":

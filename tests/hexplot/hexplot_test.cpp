@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,24 @@ TEST_F(Hexplot, LogsOfEarlierVersionsAreDrawnFromTheirTickRows) {
     std::stringstream svg;
     svg << std::ifstream(dir + "/session.svg").rdbuf();
     EXPECT_NE(svg.str().find("2 updates"), std::string::npos);
+}
+
+// A log whose last row was cut short (a full disk, a kill) is drawn from its whole rows, and
+// hexplot says so; the row is left out however many of its fields survived.
+TEST_F(Hexplot, ALastRowCutShortIsLeftOutWithANote) {
+    std::string whole = std::string(header) + "0,1,400,300,0,0,1,0,0,0.5000,,1\n" +
+                        "10,2,400,300,-5,0,1,0,0,0.5000,E,1\n" +
+                        "20,3,400,300,-9,0,1,0,0,0.5000,,1\n";
+    for (const char *cut : {"30,4,400,30", "30,4,400,300,-12,0,1,0,0,0.5000,,1"}) {
+        std::string message;
+        ASSERT_EQ(plot(whole + cut, &message), 0) << message;
+        EXPECT_NE(message.find("session.csv:8: the last row is cut short"), std::string::npos)
+            << message;
+        std::stringstream svg;
+        svg << std::ifstream(dir + "/session.svg").rdbuf();
+        EXPECT_NE(svg.str().find("3 updates"), std::string::npos) << cut;
+        std::remove((dir + "/session.svg").c_str());
+    }
 }
 
 TEST_F(Hexplot, UnusableLogsAreRefusedWithAReason) {

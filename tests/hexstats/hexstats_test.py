@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""hexstats on three hand-made sessions (P01 sessions 1 and 2, P02 session 1): its tables
-against the logs, read here with the standard library alone, its learning curve against the
-t interval worked by hand, its figures as PDF and PNG files, and what it says of bad logs.
+"""hexstats on three hand-made sessions (P01 sessions 1 and 2, P02 session 1, the last one in
+the format of an earlier version): its tables against the logs, read here with the standard
+library alone, its learning curve against the t interval worked by hand, its figures as PDF
+and PNG files, what it says of bad logs and does with the smallest ones, and the figure of a
+long session.
 
 HEXSTATS names the program; the logs are in logs/ beside this file."""
 
@@ -11,8 +13,14 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
+
+import pandas as pd
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import long_session  # noqa: E402
 
 HEXSTATS = os.environ.get("HEXSTATS", "hexstats")
 LOGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "logs")
@@ -98,7 +106,10 @@ class ThreeSessions(unittest.TestCase):
 
     def test_run_succeeds(self):
         self.assertEqual(self.result.returncode, 0, self.result.stderr)
-        self.assertEqual(self.result.stderr, "")
+        # The log of an earlier version is read, and said to time its phrases otherwise.
+        self.assertEqual(self.result.stderr, f"hexstats: {LOGS}/p02-s1.phrases.csv comes from a "
+                         "version that timed each phrase from its first crossing to its "
+                         "finishing space: its seconds and wpm are copied as they are\n")
 
     def test_phrase_table_holds_every_phrase_row_of_the_logs(self):
         table = read_table(os.path.join(self.output, "phrases.csv"))
@@ -136,6 +147,11 @@ class ThreeSessions(unittest.TestCase):
             self.assertEqual(int(row["unfinished"]),
                              sum(r["status"] == "unfinished" for r in rows))
             self.assertEqual(row["totals"], "log")
+            # Both session speeds; a log of an earlier version has the mean of its phrases'.
+            finished = [float(r["wpm"]) for r in rows if r["status"] == "finished"]
+            wpm_mean = totals.get("wpm_mean", sum(finished) / len(finished))
+            self.assertTrue(same_number(row["wpm_mean"], wpm_mean, 1e-6),
+                            (row["participant"], row["session"], row["wpm_mean"]))
 
     def test_markdown_tables_show_the_logs_figures(self):
         tables = markdown_tables(os.path.join(self.output, "tables.md"))
@@ -198,6 +214,24 @@ class ThreeSessions(unittest.TestCase):
             self.assertEqual(data[-8:-4], b"IEND", stem)
             self.assertGreater(len(data), 30000, stem)
 
+    def test_the_readmes_call_keeps_whole_numbers_and_texts(self):
+        # pd.read_csv(path, comment="#", keep_default_na=False): every whole-number column
+        # whole, an empty symbol an empty text, and words such as NA left as they are.
+        update = os.path.join(LOGS, "p01-s2.csv")
+        updates = pd.read_csv(update, comment="#", keep_default_na=False)
+        rows = pd.read_csv(update[:-4] + ".phrases.csv", comment="#", keep_default_na=False)
+        for table, columns in [(updates, ["time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
+                                          "hex_column", "hex_row", "select_state", "phrase"]),
+                               (rows, ["phrase", "start_ms", "end_ms", "characters", "crossings",
+                                       "backspaces", "correct", "incorrect_not_fixed",
+                                       "incorrect_fixed", "fixes", "first_entry_ms",
+                                       "last_entry_ms"])]:
+            for column in columns:
+                self.assertEqual(table[column].dtype.kind, "i", column)
+        self.assertEqual(set(map(type, updates["symbol"])), {str})
+        self.assertIn("", set(updates["symbol"]))
+        self.assertEqual(list(rows["target"])[-1], "")
+
     def test_same_logs_give_the_same_files(self):
         again = os.path.join(self.work, "again")
         result = run("-o", again, *[os.path.join(LOGS, n + ".csv") for n in SESSIONS])
@@ -239,12 +273,25 @@ class DamagedSessions(unittest.TestCase):
             ("no participant",
              lambda u: [edit(f, "# participant: P01", "# participant:") for f in (u, phrases(u))],
              "names no participant"),
-            ("text in a number column", lambda u: edit(phrases(u), ",16.00,", ",fast,"),
+            ("text in a number column", lambda u: edit(phrases(u), ",18.90,", ",fast,"),
              "wpm is not a number"),
             ("column missing", lambda u: edit(u, ",click_prob,", ",probability,"),
              "has no column click_prob"),
             ("unknown status", lambda u: edit(phrases(u), ",finished,", ",done,"),
              "unknown status 'done'"),
+            # Numbers that are no figure of a session, named with their row.
+            ("infinite", lambda u: edit(phrases(u), ",18.90,", ",inf,"),
+             "phrases.csv:25: wpm is not a finite number: inf"),
+            ("overflowing", lambda u: edit(phrases(u), ",25.40,", ",1e309,"),
+             "phrases.csv:26: wpm is not a number: 1e309"),
+            ("as large as a double goes", lambda u: edit(phrases(u), ",3.810,", ",1e308,"),
+             "phrases.csv:25: seconds is too large: 1e308"),
+            ("23 digits", lambda u: edit(u, "\n14,2,", "\n12345678901234567890123,2,"),
+             "p01-s1.csv:26: time_ms is too large: 12345678901234567890123"),
+            ("not whole", lambda u: edit(phrases(u), ",20,2.500,", ",20.5,2.500,"),
+             "phrases.csv:25: crossings is not a whole number: 20.5"),
+            ("not a number", lambda u: edit(u, "\n14,2,", "\nnan,2,"),
+             "p01-s1.csv:26: time_ms is not a number: nan"),
         ]
         for name, damage, reason in cases:
             with self.subTest(name):
@@ -314,6 +361,125 @@ class DamagedSessions(unittest.TestCase):
                                                                   "learning_curve.csv"))}
         self.assertEqual(curve["2"]["participants"], "1")
         self.assertTrue(same_number(curve["2"]["wpm_mean"], sessions[("P01", "2")]["wpm"]))
+
+
+class UnusualSessions(unittest.TestCase):
+    """Logs that hex writes when a disk fills or a session ends at once, and logs edited by
+    hand: read with what they hold, never a traceback, their texts safe in a spreadsheet."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="hexstats-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def test_a_last_row_cut_short_is_left_out_and_said(self):
+        # A disk that filled in the middle of a row, in either file: the rows before it count.
+        for cut in (".csv", ".phrases.csv"):
+            with self.subTest(cut):
+                folder = tempfile.mkdtemp(dir=self.work)
+                update = copy_session("p01-s2", folder)
+                path = update[:-4] + cut
+                with open(path, encoding="utf-8") as text:
+                    content = text.read()
+                lines = content.splitlines(True)
+                with open(path, "w", encoding="utf-8") as text:
+                    text.write(content[:-len(lines[-1]) // 2 - 1])
+                result = run("-o", os.path.join(folder, "out"), update)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"{path}:{len(lines)}: the last row is cut short; the rows "
+                              "before it are read", result.stderr)
+                table = read_table(os.path.join(folder, "out", "sessions.csv"))[0]
+                # Without the session row, the totals come from the phrases.
+                self.assertEqual(table["totals"], "phrases" if cut == ".phrases.csv" else "log")
+
+    def test_texts_a_spreadsheet_would_run_stay_text(self):
+        folder = os.path.join(self.work, "formulas")
+        update = copy_session("p01-s2", folder)
+        for path in (update, update[:-4] + ".phrases.csv"):
+            with open(path, encoding="utf-8") as text:
+                content = text.read()
+            content = content.replace("# condition: pull", "# condition: +pull")
+            content = content.replace(",see you,see you,", ",=cmd|' /C calc'!A0,@SUM(1),")
+            content = content.replace(",the cat,the cat,", ",-2+3,\tthe cat,")
+            with open(path, "w", encoding="utf-8") as text:
+                text.write(content)
+        output = os.path.join(folder, "out")
+        result = run("-o", output, update)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        phrases = read_table(os.path.join(output, "phrases.csv"))
+        self.assertEqual([(r["target"], r["transcribed"]) for r in phrases[:2]],
+                         [("'=cmd|' /C calc'!A0", "'@SUM(1)"), ("'-2+3", "'\tthe cat")])
+        self.assertEqual({r["condition"] for r in phrases}, {"'+pull"})
+        sessions = read_table(os.path.join(output, "sessions.csv"))
+        self.assertEqual(sessions[0]["condition"], "'+pull")
+        self.assertEqual(read_table(os.path.join(output, "learning_curve.csv"))[0]["condition"],
+                         "'+pull")
+        self.assertEqual(sessions[0]["wpm"], "24.9")  # numbers stay numbers
+
+    def test_the_smallest_logs_hex_writes_give_tables_and_say_what_is_missing(self):
+        # A session ended at once, or after a few updates, with no phrase finished, and a log
+        # without phrases: tables (empty where nothing was measured), a message for each
+        # figure left out, never a traceback.
+        with open(os.path.join(LOGS, "p01-s1.csv"), encoding="utf-8") as text:
+            lines = text.readlines()
+        header = [line for line in lines if line.startswith("#")]
+        updates = [line for line in lines if not line.startswith("#")]
+        with open(os.path.join(LOGS, "p01-s1.phrases.csv"), encoding="utf-8") as text:
+            phrase_columns = [line for line in text if not line.startswith("#")][0]
+        session_row = "0,session,,,,0,0,0.000,0,0.00,0.0000,0.0000,0.0000,0.0000,0.0000,0," \
+                      "0.000,0,0,0,0,0,0,0,0.00\n"
+        unfinished = "1,unfinished,the cat,,,34,94,0.000,0,0.00,1.0000,0.0000,1.0000,1.0000," \
+                     "0.0000,1,0.000,0,0,7,0,0,34,34,0.00\n"
+        cases = [("ended at once", 0, [session_row], "holds no update rows: no session figure"),
+                 ("one update", 1, [session_row], "holds one update row: no session figure"),
+                 ("two updates", 2, [session_row], None),
+                 ("ten updates, a phrase begun", 10, [unfinished, session_row], None),
+                 ("no phrases", 5, [], None)]
+        for name, count, rows, figure_message in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.work)
+                update = os.path.join(folder, "s.csv")
+                with open(update, "w", encoding="utf-8") as text:
+                    text.writelines(header + updates[:1 + count])
+                with open(update[:-4] + ".phrases.csv", "w", encoding="utf-8") as text:
+                    text.writelines(header + [phrase_columns] + rows)
+                output = os.path.join(folder, "out")
+                result = run("-o", output, update)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+                self.assertIn("no session has a finished phrase: no learning curve figure",
+                              result.stderr)
+                if figure_message:
+                    self.assertIn(figure_message, result.stderr)
+                figures = [f for f in os.listdir(output) if f.startswith("session-")]
+                self.assertEqual(len(figures), 0 if figure_message else 2, figures)
+                session = read_table(os.path.join(output, "sessions.csv"))[0]
+                self.assertEqual((session["phrases"], session["unfinished"]),
+                                 ("0", "1" if len(rows) == 2 else "0"))
+                self.assertEqual(read_table(os.path.join(output, "learning_curve.csv")), [])
+
+
+class LongSession(unittest.TestCase):
+    """The figure of a ten-minute session (60,000 updates, over 20 phrases): drawn, with the
+    plane panel fitted to the path rather than left mostly empty. Looked at by eye when the
+    figure changes."""
+
+    def test_ten_minutes_make_one_readable_figure(self):
+        work = tempfile.mkdtemp(prefix="hexstats-test-")
+        self.addCleanup(shutil.rmtree, work)
+        stem = os.path.join(work, "long")
+        long_session.main(stem, 10)
+        result = run("-o", os.path.join(work, "out"), stem + ".csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        with open(os.path.join(work, "out", "session-PL-pull-1.png"), "rb") as png:
+            data = png.read()
+        width, height = struct.unpack(">II", data[16:24])
+        # The path runs far up the plane: a tall plane panel above the speed panel, within a
+        # page's proportions.
+        self.assertGreater(height, width)
+        self.assertLess(height, 1.8 * width)
 
 
 if __name__ == "__main__":

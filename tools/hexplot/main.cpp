@@ -81,6 +81,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hexplot: %s\n", error.c_str());
         return 1;
     }
+    if (log.cut_row > 0)
+        std::fprintf(stderr,
+                     "hexplot: %s:%d: the last row is cut short; the rows before it are drawn\n",
+                     log_path, log.cut_row);
     if (log.ticks.empty()) {
         std::fprintf(stderr, "hexplot: '%s' holds no tick rows\n", log_path);
         return 1;

@@ -85,6 +85,10 @@ bool read_session_log(const char *path, session_log *log, std::string *error) {
     size_t kind = find_column("kind"); // header.size() when every row is an update
     while (std::getline(in, line)) {
         number++;
+        if (in.eof()) { // the last line, without its end of line: hex ends every row with one
+            log->cut_row = number;
+            break;
+        }
         if (comment())
             continue;
         std::vector<std::string> fields = split_csv_line(line);

@@ -15,11 +15,15 @@ struct log_tick {
 
 struct session_log {
     std::vector<log_tick> ticks; // in file order
+    // The line number of a last row left out because it has no end of line (a write cut short
+    // by a full disk or a kill); 0 when the log ends with a whole row.
+    int cut_row = 0;
 };
 
 // Reads the log at path. Lines starting with '#' are skipped, and so are rows of kinds other
-// than "tick" in a log with a kind column. On failure (no file, no column line, a column
-// missing, a malformed update row) returns false with a one-line reason.
+// than "tick" in a log with a kind column. A last row without its end of line is cut short:
+// it is left out and named in cut_row. On failure (no file, no column line, a column missing,
+// a malformed update row) returns false with a one-line reason.
 bool read_session_log(const char *path, session_log *log, std::string *error);
 // The fields of one CSV line; quoted fields may hold commas and doubled quotes.
 std::vector<std::string> split_csv_line(const std::string &line);

@@ -2,11 +2,16 @@
 
 A session is written as NAME.csv (one row per update) and NAME.phrases.csv (one row per phrase
 and a session row of totals), both opening with the same block of "# key: value" lines.
+Logs of earlier versions lack the columns that were added at the end of the phrase file since;
+they are read all the same.
 """
 
+import io
 import os
+import sys
 from dataclasses import dataclass
 
+import numpy as np
 import pandas as pd
 
 UPDATE_COLUMNS = ["time_ms", "tick", "pointer_x", "pointer_y", "mx", "my", "hex_column",
@@ -16,10 +21,20 @@ PHRASE_COLUMNS = ["phrase", "status", "target", "transcribed", "input_stream", "
                   "corrected_error_rate", "uncorrected_error_rate", "total_error_rate", "kspc",
                   "crossings", "crossings_per_character", "backspaces", "correct",
                   "incorrect_not_fixed", "incorrect_fixed", "fixes"]
+# Added since: the entries that S runs between, and the mean of the phrases' wpm. A log without
+# them times S from a phrase's first crossing to its finishing space.
+ENTRY_COLUMNS = ["first_entry_ms", "last_entry_ms", "wpm_mean"]
 TEXT_COLUMNS = {"symbol", "status", "target", "transcribed", "input_stream"}
+WHOLE_COLUMNS = {"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my", "hex_column",
+                 "hex_row", "select_state", "phrase", "start_ms", "end_ms", "characters",
+                 "crossings", "backspaces", "correct", "incorrect_not_fixed", "incorrect_fixed",
+                 "fixes", "first_entry_ms", "last_entry_ms"}
 # Columns that may be empty on a row: the symbol of an update that wrote none, the phrase of an
-# update outside the copy task, the texts of the session row.
+# update outside the copy task (earlier versions), the texts of the session row.
 MAY_BE_EMPTY = {"symbol", "phrase", "target", "transcribed", "input_stream"}
+# No figure of a log comes near this; beyond it sums and speeds could overflow, and whole
+# numbers would no longer be exact.
+LARGEST = 1e15
 # Keys that must agree between the two files of one session.
 SESSION_KEYS = ["participant", "condition", "session", "started"]
 STATUSES = {"finished", "unfinished", "session"}
@@ -40,6 +55,7 @@ class Session:
     updates: pd.DataFrame
     phrases: pd.DataFrame  # phrase rows, finished and unfinished, in file order
     totals: pd.Series      # the session row, or None when the log has none
+    timed_from_entries: bool  # S from the first entry to the last (else from the first crossing)
 
     @property
     def label(self):
@@ -54,30 +70,78 @@ def paths_of(path):
     return path, stem + ".phrases.csv"
 
 
-def read_header(path):
-    """The "# key: value" lines at the top of path, as a dict of stripped strings."""
-    header = {}
+@dataclass
+class LogText:
+    """A log file's whole lines: a last line without its end of line was cut short (hex ends
+    every row with one) and is left out."""
+    header: dict
+    lines: list       # every whole line, the header block's among them
+    row_lines: list   # the line number of each row below the column line, in order
+
+    def line_of(self, row):
+        return self.row_lines[row] if row < len(self.row_lines) else 0
+
+
+def read_text(path):
     try:
-        with open(path, encoding="utf-8") as lines:
-            for line in lines:
-                if not line.startswith("#"):
-                    break
-                key, colon, value = line[1:].partition(":")
-                if colon:
-                    header[key.strip()] = value.strip()
+        with open(path, encoding="utf-8", newline="") as file:
+            text = file.read()
     except OSError as error:
         raise LogError(f"cannot read {path}: {error.strerror}") from None
     except UnicodeDecodeError:
         raise LogError(f"{path} is not a text file") from None
-    return header
+    pieces = text.split("\n")
+    lines = [piece + "\n" for piece in pieces[:-1]]
+    if pieces[-1]:
+        print(f"hexstats: {path}:{len(pieces)}: the last row is cut short; the rows before it "
+              "are read", file=sys.stderr)
+    header = {}
+    for line in lines:
+        if not line.startswith("#"):
+            break
+        key, colon, value = line[1:].partition(":")
+        if colon:
+            header[key.strip()] = value.strip()
+    # The lines that pandas reads as rows: below the column line, neither blank nor comments.
+    counted = [n for n, line in enumerate(lines, 1) if line.strip() and not line.startswith("#")]
+    return LogText(header, lines, counted[1:])
 
 
-def read_rows(path, columns):
-    """The rows of path under its header block, with every column of columns checked."""
+def numbers(path, log, rows, column):
+    """The column as numbers: finite, within LARGEST, whole where the log writes whole numbers;
+    an empty field (where one may be) is NaN."""
+    text = rows[column].str.strip()
+    empty = text == ""
+    values = pd.to_numeric(text.mask(empty), errors="coerce")
+
+    def refuse(bad, fault):
+        row = int(np.flatnonzero(bad.to_numpy())[0])
+        raise LogError(f"{path}:{log.line_of(row)}: {column} {fault}: {rows[column].iloc[row]}")
+
+    if (values.isna() & ~empty).any():
+        refuse(values.isna() & ~empty, "is not a number")
+    if column not in MAY_BE_EMPTY and empty.any():
+        raise LogError(f"{path}:{log.line_of(int(np.flatnonzero(empty)[0]))}: {column} is empty")
+    known = values.notna()
+    if (known & ~np.isfinite(values)).any():
+        refuse(known & ~np.isfinite(values), "is not a finite number")
+    if (known & (values.abs() >= LARGEST)).any():
+        refuse(known & (values.abs() >= LARGEST), "is too large")
+    if column in WHOLE_COLUMNS:
+        if (known & (values != np.floor(values))).any():
+            refuse(known & (values != np.floor(values)), "is not a whole number")
+        return values.astype("Int64") if empty.any() else values.astype("int64")
+    return values.astype(float)
+
+
+def read_rows(path, columns, optional=()):
+    """The header block and rows of path, with every column of columns (and of optional, where
+    the log has it) checked. Every field is read as text first, so that no word of a phrase
+    ("NA", "null") is taken for a missing value."""
+    log = read_text(path)
     try:
-        rows = pd.read_csv(path, comment="#", dtype={c: str for c in TEXT_COLUMNS},
-                           keep_default_na=False, na_values={c: [""] for c in columns
-                                                             if c not in TEXT_COLUMNS})
+        rows = pd.read_csv(io.StringIO("".join(log.lines)), comment="#", dtype=str,
+                           keep_default_na=False)
     except pd.errors.EmptyDataError:
         raise LogError(f"{path} holds no column header") from None
     except (pd.errors.ParserError, ValueError) as error:
@@ -85,28 +149,12 @@ def read_rows(path, columns):
     missing = [c for c in columns if c not in rows.columns]
     if missing:
         raise LogError(f"{path} has no column {', '.join(missing)}")
-    for column in columns:
+    for column in list(columns) + [c for c in optional if c in rows.columns]:
         if column in TEXT_COLUMNS:
-            continue
-        values = pd.to_numeric(rows[column], errors="coerce")
-        bad = values.isna() & rows[column].notna()
-        if bad.any():
-            line = first_data_line(path) + int(bad.idxmax())
-            raise LogError(f"{path}:{line}: {column} is not a number: {rows[column][bad.idxmax()]}")
-        if column not in MAY_BE_EMPTY and values.isna().any():
-            line = first_data_line(path) + int(values.isna().idxmax())
-            raise LogError(f"{path}:{line}: {column} is empty")
-        rows[column] = values
-    return rows
-
-
-def first_data_line(path):
-    """The line number of the first row below the column header."""
-    with open(path, encoding="utf-8") as lines:
-        for number, line in enumerate(lines, 1):
-            if not line.startswith("#"):
-                return number + 1
-    return 1
+            rows[column] = rows[column].fillna("")  # a row cut by a '#' has fewer fields
+        else:
+            rows[column] = numbers(path, log, rows, column)
+    return log.header, rows
 
 
 def read_session(path):
@@ -116,8 +164,8 @@ def read_session(path):
         if not os.path.isfile(file):
             raise LogError(f"{file} is missing" + (" (the phrase file of " + update_path + ")"
                                                    if file == phrase_path else ""))
-    header = read_header(update_path)
-    phrase_header = read_header(phrase_path)
+    header, updates = read_rows(update_path, UPDATE_COLUMNS)
+    phrase_header, rows = read_rows(phrase_path, PHRASE_COLUMNS, ENTRY_COLUMNS)
     for key in SESSION_KEYS:
         if header.get(key) != phrase_header.get(key):
             raise LogError(f"{update_path} and {phrase_path} differ in their {key}: "
@@ -132,12 +180,7 @@ def read_session(path):
     if not participant:
         raise LogError(f"{update_path}: the header names no participant")
 
-    updates = read_rows(update_path, UPDATE_COLUMNS)
     updates["phrase"] = updates["phrase"].astype("Int64")
-    updates["symbol"] = updates["symbol"].fillna("")
-    rows = read_rows(phrase_path, PHRASE_COLUMNS)
-    for column in ("target", "transcribed", "input_stream"):
-        rows[column] = rows[column].fillna("")
     unknown = sorted(set(rows["status"]) - STATUSES)
     if unknown:
         raise LogError(f"{phrase_path}: unknown status {', '.join(map(repr, unknown))}")
@@ -145,10 +188,14 @@ def read_session(path):
     if len(session_rows) > 1:
         raise LogError(f"{phrase_path} holds {len(session_rows)} session rows")
     phrases = rows[rows["status"] != "session"].reset_index(drop=True)
-    phrases["phrase"] = phrases["phrase"].astype(int)
     totals = session_rows.iloc[0] if len(session_rows) else None
+    timed_from_entries = all(c in rows.columns for c in ENTRY_COLUMNS)
+    if not timed_from_entries:
+        print(f"hexstats: {phrase_path} comes from a version that timed each phrase from its "
+              "first crossing to its finishing space: its seconds and wpm are copied as they "
+              "are", file=sys.stderr)
     return Session(update_path, phrase_path, header, participant, header.get("condition", ""),
-                   number, updates, phrases, totals)
+                   number, updates, phrases, totals, timed_from_entries)
 
 
 def read_sessions(paths):

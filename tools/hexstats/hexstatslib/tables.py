@@ -15,10 +15,12 @@ MEASURES = ["wpm", "msd_error_rate", "corrected_error_rate", "uncorrected_error_
             "total_error_rate", "kspc", "crossings_per_character"]
 PHRASE_TABLE = KEYS + ["phrase", "status", "target", "transcribed", "seconds", "characters"] + \
     MEASURES + ["backspaces"]
+# A session's speed twice: the rate of the sums (wpm) and the mean of its phrases' rates.
+SESSION_MEASURES = ["wpm", "wpm_mean"] + MEASURES[1:]
 SESSION_TABLE = KEYS + ["started", "phrases", "unfinished", "seconds", "characters"] + \
-    MEASURES + ["backspaces", "totals"]
+    SESSION_MEASURES + ["backspaces", "totals"]
 # Digits shown in the Markdown tables: as many as the log writes.
-DIGITS = {"seconds": 3, "wpm": 2, "msd_error_rate": 4, "corrected_error_rate": 4,
+DIGITS = {"seconds": 3, "wpm": 2, "wpm_mean": 2, "msd_error_rate": 4, "corrected_error_rate": 4,
           "uncorrected_error_rate": 4, "total_error_rate": 4, "kspc": 3,
           "crossings_per_character": 3}
 
@@ -60,7 +62,7 @@ def totals_from_phrases(finished):
     finished phrase there is no measure at all, rather than a speed and error rate of 0."""
     if finished.empty:
         return {"seconds": 0.0, "characters": 0, "backspaces": 0,
-                **{measure: math.nan for measure in MEASURES}}
+                **{measure: math.nan for measure in SESSION_MEASURES}}
     sum_of = {c: finished[c].sum() for c in ["seconds", "characters", "backspaces", "correct",
                                              "incorrect_not_fixed", "incorrect_fixed"]}
     timed = (finished["characters"] - 1).clip(lower=0).sum()
@@ -69,6 +71,7 @@ def totals_from_phrases(finished):
     rate = (lambda part: part / counted) if counted else (lambda part: 0.0)
     return {"seconds": sum_of["seconds"], "characters": sum_of["characters"],
             "wpm": timed / sum_of["seconds"] * 60 / 5 if sum_of["seconds"] > 0 else 0.0,
+            "wpm_mean": finished["wpm"].mean(),
             "msd_error_rate": math.nan,
             "corrected_error_rate": rate(sum_of["incorrect_fixed"]),
             "uncorrected_error_rate": rate(sum_of["incorrect_not_fixed"]),
@@ -88,6 +91,10 @@ def session_table(sessions):
         if session.totals is not None:
             for column in ["seconds", "characters"] + MEASURES + ["backspaces"]:
                 row[column] = session.totals[column]
+            # Logs of earlier versions have no mean of the phrases' rates: it is taken from
+            # their finished phrases' wpm.
+            row["wpm_mean"] = (session.totals["wpm_mean"] if session.timed_from_entries else
+                               finished["wpm"].mean() if len(finished) else 0.0)
             row["totals"] = "log"
         else:
             print(f"hexstats: {session.phrase_path} has no session row: its totals are summed "
@@ -134,6 +141,21 @@ def learning_curve(sessions_table, measures=("wpm", "total_error_rate")):
             row[f"{measure}_ci_high"] = high
         rows.append(row)
     return pd.DataFrame(rows, columns=columns)
+
+
+# What a spreadsheet runs as a formula when a cell starts with it.
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def spreadsheet_safe(table):
+    """table with every text cell that a spreadsheet would run as a formula written after an
+    apostrophe, the mark that keeps a cell text; numbers are left as they are."""
+    safe = table.copy()
+    for column in safe.columns:
+        if safe[column].dtype == object:
+            safe[column] = safe[column].map(
+                lambda v: "'" + v if isinstance(v, str) and v.startswith(FORMULA_STARTS) else v)
+    return safe
 
 
 def markdown(table):
