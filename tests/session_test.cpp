@@ -5,7 +5,9 @@
 #include "interface/layout.h"
 #include "interface/take_word.h"
 #include "interface/texts.h"
+#include "interface/word_stage.h"
 #include "lattice/hexutils.h"
+#include "lmodel/ptrie.h"
 #include "motion/dynamics.h"
 #include "program/options.h"
 #include "study/metrics.h"
@@ -314,7 +316,7 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     EXPECT_EQ(updates.columns,
               (std::vector<std::string>{"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
                                         "hex_column", "hex_row", "select_state", "click_prob",
-                                        "symbol", "phrase"}));
+                                        "symbol", "phrase", "word_stage", "offered", "taken"}));
     EXPECT_EQ(rows.columns.size(), 25u);
     EXPECT_EQ(rows.columns.front(), "phrase");
     EXPECT_EQ(rows.columns[21], "fixes"); // where older logs end
@@ -332,9 +334,14 @@ TEST_F(Session, TheHeaderRecordsTheInterfacesSettings) {
           {"rest_zone", "no"},
           {"type", "no"},
           {"quit_symbol", "no"},
-          {"sound", "no"}}},
-        {{"--text-size", "24", "--rest-zone", "--quit-symbol", "--sound"},
-         {{"text_size", "24"}, {"rest_zone", "yes"}, {"quit_symbol", "yes"}, {"sound", "yes"}}},
+          {"sound", "no"},
+          {"word_stage", "5"}}},
+        {{"--text-size", "24", "--rest-zone", "--quit-symbol", "--sound", "--word-stage=2"},
+         {{"text_size", "24"},
+          {"rest_zone", "yes"},
+          {"quit_symbol", "yes"},
+          {"sound", "yes"},
+          {"word_stage", "2"}}},
         // Typing turns the ending symbol on.
         {{"--type"}, {{"type", "yes"}, {"quit_symbol", "yes"}}},
     };
@@ -633,13 +640,24 @@ TEST_F(Session, ARowThatCannotBeWrittenWholeIsCutBack) {
 // from the first selection's entry to the last's.
 TEST_F(Session, TheInputStreamHoldsEverySelection) {
     write_file(phrases, "the cat\nhi\n");
-    take_word_on = 1;
+    // A model whose word stage offers "cat" first after "ca".
+    uniq_id = 1;
+    ptrie_node *model = ptrie_create(PTRIE_ALPHABET);
+    ptrie_insert_count(model, "cat", 5);
+    ptrie_insert_count(model, "car", 3);
+    ptrie_normalize(model);
+    ptrie_node *saved_root = lmodel_root;
+    lmodel_root = model;
+    word_stage_size = 5;
+    forget_word_candidates();
     std::string error;
     ASSERT_TRUE(open(phrases, log, &error)) << error;
     write("THE CA"); // T entered at 1000 ms, A at 6000 ms
-    remember_shown_completion("CA", "CAT");
-    move(TAKE_WORD_GROUP);
-    move(TAKE_WORD_MOVE); // at 7000 ms: "T" and the space that finishes the phrase
+    move(WORD_STAGE_GROUP);
+    move(WORD_STAGE_MOVE);
+    ASSERT_STREQ(word_stage_offered(), "cat car");
+    move(word_stage_move_of(0)); // at 7500 ms: "T" and the space that finishes the phrase
+    lmodel_root = saved_root;
     ASSERT_STREQ(session_phrase(), "hi");
     // A space before the first word stays in the text: not fixed, and never erased.
     write(" HI ");
@@ -652,9 +670,9 @@ TEST_F(Session, TheInputStreamHoldsEverySelection) {
     } expected[] = {
         {"transcribed", "THE CAT", " HI"},
         {"input_stream", "THE_CA*", "_HI"},
-        {"first_entry_ms", "1000", "8000"},
-        {"last_entry_ms", "7000", "10000"},
-        {"seconds", "6.000", "2.000"},
+        {"first_entry_ms", "1000", "8500"},
+        {"last_entry_ms", "7500", "10500"},
+        {"seconds", "6.500", "2.000"},
         {"characters", "7", "3"},
         {"kspc", "1.0000", "1.0000"},
         {"correct", "7", "2"},

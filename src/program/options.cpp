@@ -306,6 +306,7 @@ session_settings options_session_settings(const hex_options *options) {
         {"type", session_log_flag(options->type)},
         {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
         {"sound", session_log_flag(options->sound)},
+        {"word_stage", std::to_string(options->word_stage)},
     };
     // The model the start-up reads.
     s.model_file =

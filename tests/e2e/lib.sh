@@ -132,7 +132,7 @@ e2e_wait_for_end() {
 
 # The update rows of the log's update file from line $1 on: "mx my symbol" each.
 e2e_update_rows() {
-    tail -n +"$1" "$log" | awk -F, 'NF == 12 && $1 ~ /^[0-9]+$/ { print $5, $6, $11 }'
+    tail -n +"$1" "$log" | awk -F, 'NF >= 15 && $1 ~ /^[0-9]+$/ { print $5, $6, $11 }'
 }
 
 # The symbols written so far, from the log's update file, one after the other.
@@ -140,7 +140,7 @@ e2e_symbols() { e2e_update_rows 1 | awk '$3 != "" { printf "%s", $3 }'; }
 
 # The latest update row of the log's update file: mx my hex_column hex_row.
 e2e_latest() {
-    tail -n 4 "$log" | awk -F, 'NF == 12 && $1 ~ /^[0-9]+$/ { last = $5 " " $6 " " $7 " " $8 }
+    tail -n 4 "$log" | awk -F, 'NF >= 15 && $1 ~ /^[0-9]+$/ { last = $5 " " $6 " " $7 " " $8 }
                                  END { print last }'
 }
 
