@@ -66,26 +66,6 @@ namespace {
 
 // ---- The file ----
 
-// The pairs of one context as the file holds them, before binding.
-struct stored_follower {
-    uint32_t word;
-    int32_t count;
-};
-
-struct stored_context {
-    uint32_t word;
-    int32_t total;
-    uint32_t first, count; // into the stored followers
-};
-
-struct stored_model {
-    std::vector<char> text;
-    std::vector<uint32_t> word_at;
-    std::vector<stored_context> contexts;
-    std::vector<stored_follower> followers;
-    double discounts[3];
-};
-
 // The file's bytes, once its length matches what its header promises.
 bool read_whole(FILE *file, std::vector<unsigned char> *bytes) {
     unsigned char header[header_bytes];
@@ -144,11 +124,18 @@ bool read_whole(FILE *file, std::vector<unsigned char> *bytes) {
     return true;
 }
 
-// Parses bytes, whose length matches the header, into *model; false with the read error.
-bool parse(const std::vector<unsigned char> &bytes, stored_model *model) {
-    const unsigned char *data = bytes.data();
-    int32_t words = get_int32(data + 8), letters = get_int32(data + 12),
-            contexts = get_int32(data + 16), pairs = get_int32(data + 20);
+// The header's counts, once read_whole has checked them against the file's length.
+struct header_counts {
+    int32_t words, letters, contexts, pairs;
+    double discounts[3];
+};
+
+// The discounts of the header; false with the read error.
+bool read_header(const unsigned char *data, header_counts *header) {
+    header->words = get_int32(data + 8);
+    header->letters = get_int32(data + 12);
+    header->contexts = get_int32(data + 16);
+    header->pairs = get_int32(data + 20);
     static const int32_t most[3] = {1000000, 2000000, 3000000};
     for (int k = 0; k < 3; ++k) {
         int32_t millionths = get_int32(data + 24 + 4 * k);
@@ -157,80 +144,160 @@ bool parse(const std::vector<unsigned char> &bytes, stored_model *model) {
                            (int)millionths, (int)most[k], 24 + 4 * k);
             return false;
         }
-        model->discounts[k] = millionths / 1e6;
+        header->discounts[k] = millionths / 1e6;
     }
-    // The vocabulary.
+    return true;
+}
+
+// The vocabulary into model->text and model->word_at; false with the read error.
+bool read_vocabulary(const unsigned char *data, const header_counts &header, context_model *model) {
     long at = header_bytes;
-    const long vocabulary_end = header_bytes + (long)words + letters;
-    model->text.reserve((size_t)letters + (size_t)words);
-    model->word_at.reserve((size_t)words);
+    const long end = header_bytes + (long)header.words + header.letters;
+    model->text.reserve((size_t)header.letters + (size_t)header.words);
+    model->word_at.reserve((size_t)header.words);
     const unsigned char *last = nullptr;
     int last_length = 0;
-    for (int32_t w = 0; w < words; ++w) {
+    for (int32_t w = 0; w < header.words; ++w) {
         int length = data[at];
         if (length == 0) {
             set_read_error("a word of no letters at byte %ld", at);
             return false;
         }
-        if (at + 1 + length > vocabulary_end) {
-            set_read_error("the words pass the end of the vocabulary at byte %ld", vocabulary_end);
+        if (at + 1 + length > end) {
+            set_read_error("the words pass the end of the vocabulary at byte %ld", end);
             return false;
         }
-        const unsigned char *letters_at = data + at + 1;
+        const unsigned char *letters = data + at + 1;
         for (int k = 0; k < length; ++k)
-            if (letters_at[k] < 'a' || letters_at[k] > 'z') {
+            if (letters[k] < 'a' || letters[k] > 'z') {
                 set_read_error("a word holds a character other than a to z at byte %ld",
                                at + 1 + k);
                 return false;
             }
         if (last) {
-            int common = memcmp(last, letters_at, (size_t)std::min(last_length, length));
-            if (common > 0 || (common == 0 && last_length >= length)) {
+            int order = memcmp(last, letters, (size_t)std::min(last_length, length));
+            if (order > 0 || (order == 0 && last_length >= length)) {
                 set_read_error("the words are not in strictly ascending order at byte %ld", at);
                 return false;
             }
         }
         model->word_at.push_back((uint32_t)model->text.size());
-        model->text.insert(model->text.end(), letters_at, letters_at + length);
+        model->text.insert(model->text.end(), letters, letters + length);
         model->text.push_back('\0');
-        last = letters_at;
+        last = letters;
         last_length = length;
         at += 1 + length;
     }
-    if (at != vocabulary_end) {
+    if (at != end) {
         set_read_error("the vocabulary ends at byte %ld, not at byte %ld as the header says", at,
-                       vocabulary_end);
+                       end);
         return false;
     }
-    // The contexts and their followers. The length check bounds every read: C contexts of 12
-    // bytes and P followers of 8 lie within the file, so only the split between them can be
-    // wrong.
-    model->contexts.reserve((size_t)contexts);
-    model->followers.reserve((size_t)pairs);
-    int64_t last_context = -1;
-    for (int32_t c = 0; c < contexts; ++c) {
+    return true;
+}
+
+// One walk of the trie along vocabulary words [at, end), in their alphabetical order: each
+// word starts from the nodes it shares with the word before.
+struct vocabulary_walk {
+    const context_model *model;
+    std::vector<int32_t> *ids;
+    size_t at, end;
+    const ptrie_node *path[CONTEXT_WORD_LETTERS + 1];
+    int walked = 0; // path[0..walked] are the nodes of the current word's first letters
+    const char *word = nullptr;
+
+    void start(const ptrie_node *root, size_t from, size_t to) {
+        path[0] = root;
+        at = from;
+        end = to;
+        word = at < end ? model->word((uint32_t)at) : nullptr;
+    }
+    // One node further along the current word, or on to the next word; false once done.
+    bool step() {
+        if (!word)
+            return false;
+        const ptrie_node *child =
+            word[walked] ? path[walked]->children[ptrie_code(word[walked])] : nullptr;
+        if (child) {
+            path[++walked] = child;
+            ptrie_prefetch_draw(child);
+            return true;
+        }
+        // The word id lies in the node's head; the end count, further on, is read only where
+        // a word may end.
+        const ptrie_node *node = path[walked];
+        if (!word[walked] && node->word_id != 0 && node->counts[node->alphabet_size] > 0)
+            (*ids)[at] = node->word_id;
+        if (++at == end) {
+            word = nullptr;
+            return false;
+        }
+        const char *next = model->word((uint32_t)at);
+        int common = 0;
+        while (common < walked && next[common] && next[common] == word[common])
+            ++common;
+        walked = common;
+        word = next;
+        return true;
+    }
+};
+
+// The word id of each vocabulary word in root, 0 where root holds no such word. Several walks
+// over parts of the vocabulary go side by side, one node each in turn, so that while one waits
+// for its next node to arrive from memory the others go on.
+std::vector<int32_t> word_ids_in(const context_model *model, const ptrie_node *root) {
+    size_t words = model->word_at.size();
+    std::vector<int32_t> ids(words, 0);
+    constexpr size_t side_by_side = 8;
+    vocabulary_walk walks[side_by_side];
+    for (size_t k = 0; k < side_by_side; ++k) {
+        walks[k].model = model;
+        walks[k].ids = &ids;
+        walks[k].start(root, words * k / side_by_side, words * (k + 1) / side_by_side);
+    }
+    for (bool going = true; going;) {
+        going = false;
+        for (vocabulary_walk &walk : walks)
+            going |= walk.step();
+    }
+    return ids;
+}
+
+// The contexts into model, checked and bound at once: a follower that root does not hold
+// (id 0) is left out and its share backs off. False with the read error.
+bool read_contexts(const unsigned char *data, const header_counts &header,
+                   const std::vector<int32_t> &ids, context_model *model) {
+    long at = header_bytes + (long)header.words + header.letters;
+    // The length check bounds every read: C contexts of 12 bytes and P followers of 8 lie
+    // within the file, so only the split between them can be wrong.
+    model->contexts.reserve((size_t)header.contexts);
+    model->followers.reserve((size_t)header.pairs);
+    model->running.reserve((size_t)header.pairs);
+    int64_t last_context = -1, pairs = 0;
+    for (int32_t c = 0; c < header.contexts; ++c) {
         long context_at = at;
         int32_t word = get_int32(data + at), total = get_int32(data + at + 4),
                 count = get_int32(data + at + 8);
         at += 12;
-        const char *damage = word < 0 || word >= words ? "a context's word is not in the vocabulary"
-                             : word <= last_context    ? "the contexts are not in ascending order"
-                             : total <= 0              ? "a context's total is not positive"
-                             : count <= 0              ? "a context has no follower"
-                             : (int64_t)model->followers.size() + count > pairs
-                                 ? "the followers pass the header's number of pairs"
-                                 : nullptr;
+        const char *damage =
+            word < 0 || word >= header.words ? "a context's word is not in the vocabulary"
+            : word <= last_context           ? "the contexts are not in ascending order"
+            : total <= 0                     ? "a context's total is not positive"
+            : count <= 0                     ? "a context has no follower"
+            : pairs + count > header.pairs   ? "the followers pass the header's number of pairs"
+                                             : nullptr;
         if (damage) {
             set_read_error("%s at byte %ld", damage, context_at);
             return false;
         }
         last_context = word;
-        stored_context entry = {(uint32_t)word, total, (uint32_t)model->followers.size(),
-                                (uint32_t)count};
+        pairs += count;
+        context_entry entry = {(uint32_t)word, (uint32_t)model->followers.size(), 0, 1.0};
         int64_t sum = 0, last_follower = -1;
-        for (int32_t f = 0; f < count; ++f) {
+        double kept = 0.0;
+        for (int32_t f = 0; f < count; ++f, at += 8) {
             int32_t follower = get_int32(data + at), pair_count = get_int32(data + at + 4);
-            const char *fault = follower < 0 || follower >= words
+            const char *fault = follower < 0 || follower >= header.words
                                     ? "a follower is not in the vocabulary"
                                 : follower <= last_follower
                                     ? "the followers of a context are not in ascending order"
@@ -242,8 +309,14 @@ bool parse(const std::vector<unsigned char> &bytes, stored_model *model) {
             }
             last_follower = follower;
             sum += pair_count;
-            model->followers.push_back({(uint32_t)follower, pair_count});
-            at += 8;
+            int32_t id = ids[(size_t)follower];
+            double discount = header.discounts[std::min(pair_count, 3) - 1];
+            double share = std::max(pair_count - discount, 0.0) / total;
+            if (id == 0 || share <= 0.0)
+                continue; // the trie cannot write it, or it keeps no share: it backs off
+            kept += share;
+            model->followers.push_back({model->word((uint32_t)follower), id, share});
+            model->running.push_back(kept);
         }
         if (sum > total) {
             set_read_error("the pairs of the context at byte %ld count %lld, more than its total "
@@ -251,76 +324,17 @@ bool parse(const std::vector<unsigned char> &bytes, stored_model *model) {
                            context_at, (long long)sum, (int)total);
             return false;
         }
-        model->contexts.push_back(entry);
+        entry.count = (uint32_t)model->followers.size() - entry.first;
+        entry.backoff = std::max(0.0, 1.0 - kept);
+        if (entry.count > 0)
+            model->contexts.push_back(entry);
     }
-    if ((int64_t)model->followers.size() != pairs) {
-        set_read_error("the contexts hold %zu pairs, not %d as the header says (byte %ld)",
-                       model->followers.size(), (int)pairs, at);
+    if (pairs != header.pairs) {
+        set_read_error("the contexts hold %lld pairs, not %d as the header says (byte %ld)",
+                       (long long)pairs, (int)header.pairs, at);
         return false;
     }
     return true;
-}
-
-// The word id of each vocabulary word in root, 0 where root holds no such word. The words are
-// in alphabetical order, so each walk starts from the nodes it shares with the word before.
-std::vector<int32_t> word_ids_in(const stored_model &stored, const ptrie_node *root) {
-    std::vector<int32_t> ids(stored.word_at.size(), 0);
-    const ptrie_node *path[CONTEXT_WORD_LETTERS + 1];
-    path[0] = root;
-    int walked = 0; // path[0..walked] are the nodes of the previous word's first letters
-    const char *previous = "";
-    for (size_t w = 0; w < ids.size(); ++w) {
-        const char *word = stored.text.data() + stored.word_at[w];
-        int common = 0;
-        while (common < walked && word[common] && word[common] == previous[common])
-            ++common;
-        walked = common;
-        for (; word[walked]; ++walked) {
-            const ptrie_node *child = path[walked]->children[ptrie_code(word[walked])];
-            if (!child)
-                break;
-            path[walked + 1] = child;
-        }
-        const ptrie_node *node = path[walked];
-        if (!word[walked] && node->counts[node->alphabet_size] > 0)
-            ids[w] = node->word_id;
-        previous = word;
-    }
-    return ids;
-}
-
-// The model served by the queries: followers that root holds, with their shares.
-context_model *bind(stored_model &stored, const ptrie_node *root) {
-    auto model = std::make_unique<context_model>();
-    std::vector<int32_t> ids = word_ids_in(stored, root);
-    model->text = std::move(stored.text);
-    model->word_at = std::move(stored.word_at);
-    model->contexts.reserve(stored.contexts.size());
-    model->followers.reserve(stored.followers.size());
-    model->running.reserve(stored.followers.size());
-    for (const stored_context &context : stored.contexts) {
-        context_entry entry = {context.word, (uint32_t)model->followers.size(), 0, 1.0};
-        double kept = 0.0;
-        for (uint32_t f = context.first; f < context.first + context.count; ++f) {
-            const stored_follower &follower = stored.followers[f];
-            int32_t id = ids[follower.word];
-            if (id == 0)
-                continue; // the trie cannot write it: its share backs off
-            double discount = stored.discounts[std::min(follower.count, 3) - 1];
-            double share = std::max(follower.count - discount, 0.0) / context.total;
-            if (share <= 0.0)
-                continue;
-            kept += share;
-            model->followers.push_back({model->word(follower.word), id, share});
-            model->running.push_back(kept);
-        }
-        entry.count = (uint32_t)model->followers.size() - entry.first;
-        if (entry.count == 0)
-            continue;
-        entry.backoff = std::max(0.0, 1.0 - kept);
-        model->contexts.push_back(entry);
-    }
-    return model.release();
 }
 
 // ---- Queries ----
@@ -380,6 +394,40 @@ double range_share(const context_model *model, const context_entry *context, uin
     return model->running[hi - 1] - before;
 }
 
+// The followers [lo, hi), whose words all start with the same depth letters, by the slot of
+// the character after those: followers [from[s], to[s]) go on with letter s, and slot 26 holds
+// the one that ends there. Alphabetical order puts the word that ends first, then the letters.
+void split_by_next(const context_model *model, uint32_t lo, uint32_t hi, size_t depth,
+                   uint32_t from[27], uint32_t to[27]) {
+    if (lo == hi) { // also without a model
+        std::fill(from, from + 27, lo);
+        std::fill(to, to + 27, lo);
+        return;
+    }
+    const context_follower *followers = model->followers.data();
+    uint32_t at = lo;
+    from[26] = at;
+    if (at < hi && followers[at].word[depth] == '\0')
+        ++at;
+    to[26] = at;
+    constexpr uint32_t scan = 16; // below this many, one pass beats the searches
+    for (int slot = 0; slot < 26; ++slot) {
+        char letter = ptrie_uncode(slot);
+        from[slot] = at;
+        if (hi - at < scan) {
+            while (at < hi && followers[at].word[depth] == letter)
+                ++at;
+        } else {
+            at = (uint32_t)(std::partition_point(followers + at, followers + hi,
+                                                 [&](const context_follower &follower) {
+                                                     return follower.word[depth] <= letter;
+                                                 }) -
+                            followers);
+        }
+        to[slot] = at;
+    }
+}
+
 // The node of prefix and the trie's probability of reaching it (the product of the
 // probabilities along the way); null when the prefix leaves the trie.
 ptrie_node *walk(ptrie_node *root, const char *prefix, double *mass) {
@@ -418,56 +466,91 @@ struct context_view {
     }
 };
 
-// P_trie of the word that continues node (reached with mass) with the letters of rest.
-double trie_probability(const ptrie_node *node, double mass, const char *rest) {
-    for (; *rest; ++rest) {
-        int slot = ptrie_code(*rest);
-        const ptrie_node *next = node->children[slot];
-        if (!next)
-            return 0.0;
-        mass *= node->probs[slot];
-        node = next;
-    }
-    return mass * node->probs[node->alphabet_size];
-}
-
-// A completion counted by the context sampler.
+// A completion counted by the context sampler: its text is head (head_length characters)
+// followed by tail_length characters of tail, at most 49 in all.
 struct drawn_word {
     int32_t key;
     int drawn;
-    std::string word;
+    const char *head, *tail;
+    size_t head_length, tail_length;
 };
 
-// A completion table in the layout of plmodel_monte_carlo's: the entries most drawn first, ties
-// by key, in one block with their words that starts with the first entry.
-hashtable *completion_table(std::vector<drawn_word> &words, int samples) {
-    std::sort(words.begin(), words.end(), [](const drawn_word &a, const drawn_word &b) {
-        return a.drawn != b.drawn ? a.drawn > b.drawn : a.key < b.key;
-    });
-    int size = 256;
-    while ((size_t)size / 2 < words.size())
-        size *= 2;
-    size_t letters = 0;
-    for (const drawn_word &word : words)
-        letters += word.word.size() + 1;
-    auto *entries = static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
-    require(entries != NULL || words.empty(), "context_model", "entries!=NULL");
-    char *text = reinterpret_cast<char *>(entries + words.size());
-    // A prob is the share of one sample added once per sample, as plmodel_monte_carlo adds it.
-    int most = words.empty() ? 0 : words.front().drawn;
-    std::vector<double> prob_of((size_t)most + 1, 0.0);
-    for (size_t c = 1; c < prob_of.size(); ++c)
-        prob_of[c] = prob_of[c - 1] + 1.0 / samples;
-    hashtable *table = hashtable_create(size);
-    for (size_t i = 0; i < words.size(); ++i) {
-        memcpy(text, words[i].word.c_str(), words[i].word.size() + 1);
-        entries[i] = {text, prob_of[(size_t)words[i].drawn]};
-        text += words[i].word.size() + 1;
-        table->slots[i] = {words[i].key, &entries[i]};
+// The words drawn by one context_monte_carlo call, found by their keys.
+class drawn_words {
+  public:
+    explicit drawn_words(size_t most) {
+        size_t capacity = 16;
+        while (capacity < 2 * most)
+            capacity *= 2;
+        slots.assign(capacity, -1);
+        words.reserve(most);
     }
-    table->count = (int32_t)words.size();
-    return table;
-}
+    // The word of key, added with no draw when it is new.
+    drawn_word &of(int32_t key, const char *head, size_t head_length, const char *tail) {
+        size_t mask = slots.size() - 1;
+        size_t at = ((uint32_t)key * 2654435761u) & mask;
+        while (slots[at] >= 0 && words[(size_t)slots[at]].key != key)
+            at = (at + 1) & mask;
+        if (slots[at] < 0) {
+            slots[at] = (int)words.size();
+            head_length = std::min(head_length, (size_t)longest_word);
+            size_t tail_length = std::min(strlen(tail), longest_word - head_length);
+            words.push_back({key, 0, head, tail, head_length, tail_length});
+        }
+        return words[(size_t)slots[at]];
+    }
+
+    // A completion table in the layout of plmodel_monte_carlo's: the entries most drawn first,
+    // ties by key, in one block with their words that starts with the first entry.
+    hashtable *completion_table(int samples) const {
+        // The order as one integer, ascending: (samples - drawn, key).
+        std::vector<uint64_t> order(words.size());
+        for (size_t i = 0; i < words.size(); ++i)
+            order[i] =
+                (uint64_t)(uint32_t)(samples - words[i].drawn) << 32 | (uint32_t)words[i].key;
+        std::sort(order.begin(), order.end());
+        int size = 256;
+        while ((size_t)size / 2 < words.size())
+            size *= 2;
+        size_t letters = 0;
+        for (const drawn_word &word : words)
+            letters += word.head_length + word.tail_length + 1;
+        auto *entries =
+            static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
+        require(entries != NULL || words.empty(), "context_model", "entries!=NULL");
+        char *text = reinterpret_cast<char *>(entries + words.size());
+        // A prob is the share of one sample added once per sample, as plmodel_monte_carlo
+        // adds it.
+        int most = words.empty() ? 0 : samples - (int)(order[0] >> 32);
+        std::vector<double> prob_of((size_t)most + 1, 0.0);
+        for (size_t c = 1; c < prob_of.size(); ++c)
+            prob_of[c] = prob_of[c - 1] + 1.0 / samples;
+        hashtable *table = hashtable_create(size);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const drawn_word &word = words[(size_t)slots[find((int32_t)(uint32_t)order[i])]];
+            memcpy(text, word.head, word.head_length);
+            memcpy(text + word.head_length, word.tail, word.tail_length);
+            text[word.head_length + word.tail_length] = '\0';
+            entries[i] = {text, prob_of[(size_t)word.drawn]};
+            text += word.head_length + word.tail_length + 1;
+            table->slots[i] = {word.key, &entries[i]};
+        }
+        table->count = (int32_t)words.size();
+        return table;
+    }
+
+  private:
+    std::vector<int> slots; // open addressing by key: indices into words, -1 when empty
+    std::vector<drawn_word> words;
+
+    size_t find(int32_t key) const {
+        size_t mask = slots.size() - 1;
+        size_t at = ((uint32_t)key * 2654435761u) & mask;
+        while (words[(size_t)slots[at]].key != key)
+            at = (at + 1) & mask;
+        return at;
+    }
+};
 
 } // namespace
 
@@ -491,11 +574,15 @@ context_model *context_model_read(const char *filename, const ptrie_node *root) 
     std::vector<unsigned char> bytes;
     if (!read_whole(file.get(), &bytes))
         return nullptr;
-    stored_model stored;
-    if (!parse(bytes, &stored))
+    header_counts header;
+    auto model = std::make_unique<context_model>();
+    if (!read_header(bytes.data(), &header) || !read_vocabulary(bytes.data(), header, model.get()))
+        return nullptr;
+    std::vector<int32_t> ids = word_ids_in(model.get(), root);
+    if (!read_contexts(bytes.data(), header, ids, model.get()))
         return nullptr;
     read_error[0] = '\0';
-    return bind(stored, root);
+    return model.release();
 }
 
 const char *context_model_read_error(void) {
@@ -537,17 +624,15 @@ ptrie_node *context_letter_probs(ptrie_node *root, const context_model *model, c
         memcpy(probs27, node->probs, 27 * sizeof(double));
         return node;
     }
-    // Each follower adds its share to the character that comes after the prefix in it.
-    double followed[27] = {0.0};
-    for (uint32_t f = view.lo; f < view.hi; ++f) {
-        const context_follower &follower = model->followers[f];
-        char next = follower.word[view.length];
-        followed[next ? ptrie_code(next) : 26] += follower.prob;
-    }
+    // The followers that go on with each character add their shares to it.
+    uint32_t from[27], to[27];
+    split_by_next(model, view.lo, view.hi, view.length, from, to);
     double trie = view.backoff * mass;
     double total = view.share + trie;
-    for (int slot = 0; slot < 27; ++slot)
-        probs27[slot] = (followed[slot] + trie * node->probs[slot]) / total;
+    for (int slot = 0; slot < 27; ++slot) {
+        double followed = range_share(model, view.context, from[slot], to[slot]);
+        probs27[slot] = (followed + trie * node->probs[slot]) / total;
+    }
     return node;
 }
 
@@ -564,56 +649,47 @@ hashtable *context_monte_carlo(ptrie_node *root, const context_model *model, con
     double followers_part = view.share / (view.share + view.backoff * mass);
     const context_entry *context = view.context;
     double before = view.lo > context->first ? model->running[view.lo - 1] : 0.0;
-    const double *running = model->running.data();
-    std::vector<uint32_t> picked;
+    std::vector<double> targets;
+    targets.reserve((size_t)std::max(samples, 0));
     int walks = 0;
     for (int s = 0; s < samples; ++s) {
         double draw = rand() / ((double)RAND_MAX + 1.0);
-        if (draw >= followers_part) {
+        if (draw < followers_part)
+            targets.push_back(before + draw / followers_part * view.share);
+        else
             ++walks;
-            continue;
-        }
-        double target = before + draw / followers_part * view.share;
-        const double *at = std::upper_bound(running + view.lo, running + view.hi, target);
-        picked.push_back(std::min((uint32_t)(at - running), view.hi - 1));
     }
-    // Followers are distinct words, so distinct word ids.
-    std::sort(picked.begin(), picked.end());
-    std::vector<drawn_word> words;
-    for (size_t k = 0; k < picked.size(); ++k) {
-        if (k > 0 && picked[k] == picked[k - 1]) {
-            ++words.back().drawn;
-            continue;
-        }
-        const context_follower &follower = model->followers[picked[k]];
+    // The followers of the targets in one pass: sorted, each lies at or after the last one's,
+    // found by doubling steps from there.
+    std::sort(targets.begin(), targets.end());
+    const double *running = model->running.data();
+    drawn_words words((size_t)std::max(samples, 0));
+    uint32_t at = view.lo;
+    for (double target : targets) {
+        uint32_t step = 1;
+        while (at + step < view.hi && running[at + step - 1] <= target)
+            step *= 2;
+        const double *found = std::upper_bound(running + at + step / 2,
+                                               running + std::min(at + step, view.hi), target);
+        at = std::min((uint32_t)(found - running), view.hi - 1);
+        const context_follower &follower = model->followers[at];
         // The prefix as typed, then the follower's own letters, as a walk would write them.
-        std::string word(prefix, std::min(view.length, (size_t)longest_word));
-        word.append(follower.word + view.length,
-                    std::min(strlen(follower.word) - view.length, longest_word - word.size()));
-        words.push_back({follower.word_id, 1, std::move(word)});
+        words.of(follower.word_id, prefix, view.length, follower.word + view.length).drawn++;
     }
+    hashtable *walked = nullptr;
     if (walks > 0) {
-        hashtable *walked = plmodel_monte_carlo(root, prefix, walks);
+        walked = plmodel_monte_carlo(root, prefix, walks);
         if (!walked)
             return nullptr;
-        std::sort(words.begin(), words.end(),
-                  [](const drawn_word &a, const drawn_word &b) { return a.key < b.key; });
-        size_t from_followers = words.size();
         for (int k = 0; k < walked->count; ++k) {
             const auto *entry = static_cast<const word_entry *>(walked->slots[k].value);
-            int32_t key = walked->slots[k].key;
-            int drawn = (int)std::lround(entry->prob * walks);
-            auto known =
-                std::lower_bound(words.begin(), words.begin() + (long)from_followers, key,
-                                 [](const drawn_word &word, int32_t id) { return word.key < id; });
-            if (known != words.begin() + (long)from_followers && known->key == key)
-                known->drawn += drawn;
-            else
-                words.push_back({key, drawn, entry->word});
+            words.of(walked->slots[k].key, entry->word, strlen(entry->word), "").drawn +=
+                (int)std::lround(entry->prob * walks);
         }
-        plmodel_release_completions(walked);
     }
-    return completion_table(words, samples);
+    hashtable *table = words.completion_table(samples);
+    plmodel_release_completions(walked);
+    return table;
 }
 
 int context_followers(const context_model *model, const char *previous, const char *prefix,
@@ -645,31 +721,36 @@ double context_word_probability(ptrie_node *root, const context_model *model, co
 
 namespace {
 
-// The best-first search of the trie below a node: a queue of the paths that may still hold
-// probable words, by the probability of reaching them, which no word below them can exceed.
+// The best-first search below the prefix's node: a queue of the paths that may still lead to
+// probable words, each by a bound that no word below it can pass, backoff * (the trie's
+// probability of reaching it) + (the shares of the followers below it), and of the words found,
+// by their probability.
 struct search_path {
     int parent; // index into the paths, -1 for the start
     char letter;
     int depth; // letters of the word so far, the prefix's included
     const ptrie_node *node;
+    double mass;     // the trie's probability of reaching the node
+    uint32_t lo, hi; // the followers that start with the path
 };
 
 struct search_item {
-    double bound; // the trie's probability of the path, or of the word when word is set
+    double bound; // of the path, or the probability of its word (unnormalised)
     int path;
     bool word;
     bool operator<(const search_item &other) const { return bound < other.bound; }
 };
 
 struct scored_word {
-    std::string word; // small letters
-    double score;     // P(word | previous), unnormalised over the prefix
+    int path;
+    double score;
+    std::string word; // small letters, filled once the word is among the best
 };
 
 std::string letters_of(const std::vector<search_path> &paths, int at) {
     std::string word;
-    for (; at >= 0 && paths[at].parent >= 0; at = paths[at].parent)
-        word.push_back(paths[at].letter);
+    for (; at >= 0 && paths[(size_t)at].parent >= 0; at = paths[(size_t)at].parent)
+        word.push_back(paths[(size_t)at].letter);
     std::reverse(word.begin(), word.end());
     return word;
 }
@@ -685,69 +766,65 @@ int context_top_words(ptrie_node *root, const context_model *model, const char *
         return 0;
     context_view view;
     bool with_context = view.open(model, previous, prefix);
-    char small_prefix[CONTEXT_WORD_LETTERS + 1];
-    small_letters(prefix, small_prefix); // the walk found letters only
     double backoff = with_context ? view.backoff : 1.0;
-    std::vector<scored_word> scored;
-    std::vector<int32_t> follower_ids;
-    if (with_context) {
-        for (uint32_t f = view.lo; f < view.hi; ++f) {
-            const context_follower &follower = model->followers[f];
-            if (strlen(follower.word) > (size_t)longest_word)
-                continue;
-            double trie = trie_probability(start, mass, follower.word + prefix_length);
-            scored.push_back({follower.word, follower.prob + backoff * trie});
-            follower_ids.push_back(follower.word_id);
-        }
-        std::sort(follower_ids.begin(), follower_ids.end());
-    }
-    // The other words come in the order of their trie probabilities, which their scores follow;
-    // the search stops once n of them are found and nothing left can tie with the last.
-    std::vector<search_path> paths = {{-1, 0, (int)prefix_length, start}};
+    const context_entry *context = view.context;
+    auto followed = [&](uint32_t lo, uint32_t hi) {
+        return with_context ? range_share(model, context, lo, hi) : 0.0;
+    };
+    std::vector<search_path> paths = {
+        {-1, 0, (int)prefix_length, start, mass, view.lo, with_context ? view.hi : view.lo}};
     std::priority_queue<search_item> queue;
-    queue.push({mass, 0, false});
-    int others = 0;
-    double last_found = 0.0;
+    queue.push({backoff * mass + followed(view.lo, view.hi), 0, false});
+    std::vector<scored_word> found;
+    // Words come out best first; the search stops once n are out and nothing left can tie.
     while (!queue.empty()) {
         search_item item = queue.top();
-        if (others >= n && item.bound < last_found)
+        if ((int)found.size() >= n && item.bound < found.back().score)
             break;
         queue.pop();
-        const ptrie_node *node = paths[(size_t)item.path].node;
         if (item.word) {
-            if (!std::binary_search(follower_ids.begin(), follower_ids.end(), node->word_id)) {
-                scored.push_back(
-                    {small_prefix + letters_of(paths, item.path), backoff * item.bound});
-                ++others;
-                last_found = item.bound;
-            }
+            found.push_back({item.path, item.bound, ""});
             continue;
         }
+        const search_path path = paths[(size_t)item.path];
+        const ptrie_node *node = path.node;
+        uint32_t from[27], to[27];
+        split_by_next(model, path.lo, path.hi, (size_t)path.depth, from, to);
         int end = node->alphabet_size;
-        int depth = paths[(size_t)item.path].depth;
-        if (node->probs[end] > 0.0)
-            queue.push({item.bound * node->probs[end], item.path, true});
-        if (depth == longest_word)
+        double word = backoff * path.mass * node->probs[end] + followed(from[26], to[26]);
+        if (word > 0.0)
+            queue.push({word, item.path, true});
+        if (path.depth == longest_word)
             continue;
         for (int slot = 0; slot < end; ++slot) {
-            if (!node->children[slot] || node->probs[slot] <= 0.0)
+            const ptrie_node *child = node->children[slot];
+            if (!child)
                 continue;
-            paths.push_back({item.path, ptrie_uncode(slot), depth + 1, node->children[slot]});
-            queue.push({item.bound * node->probs[slot], (int)paths.size() - 1, false});
+            double reach = path.mass * node->probs[slot];
+            double bound = backoff * reach + followed(from[slot], to[slot]);
+            if (bound <= 0.0)
+                continue;
+            paths.push_back({item.path, ptrie_uncode(slot), path.depth + 1, child, reach,
+                             from[slot], to[slot]});
+            queue.push({bound, (int)paths.size() - 1, false});
         }
     }
-    std::sort(scored.begin(), scored.end(), [](const scored_word &a, const scored_word &b) {
+    char small_prefix[CONTEXT_WORD_LETTERS + 1];
+    small_letters(prefix, small_prefix); // the walk found letters only
+    for (scored_word &word : found)
+        word.word = small_prefix + letters_of(paths, word.path);
+    std::sort(found.begin(), found.end(), [](const scored_word &a, const scored_word &b) {
         return a.score != b.score ? a.score > b.score : a.word < b.word;
     });
     double total = (with_context ? view.share : 0.0) + backoff * mass;
     int written = 0;
-    for (; written < n && written < (int)scored.size(); ++written) {
-        const std::string &word = scored[(size_t)written].word;
+    for (; written < n && written < (int)found.size(); ++written) {
+        const std::string &word = found[(size_t)written].word;
         context_candidate &candidate = out[written];
         memcpy(candidate.word, prefix, prefix_length);
         memcpy(candidate.word + prefix_length, word.c_str() + prefix_length,
                word.size() - prefix_length + 1);
-        candidate.prob = total > 0.0 ? scored[(size_t)written].score / total : 0.0;
+        candidate.prob = total > 0.0 ? found[(size_t)written].score / total : 0.0;
     }
     return written;
 }
