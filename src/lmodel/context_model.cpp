@@ -87,13 +87,13 @@ bool read_whole(FILE *file, std::vector<unsigned char> *bytes) {
     }
     int32_t words = get_int32(header + 8), letters = get_int32(header + 12),
             contexts = get_int32(header + 16), pairs = get_int32(header + 20);
-    const char *damage = words < 0 || letters < 0 || contexts < 0 || pairs < 0
-                             ? "a count of the header is negative"
-                         : letters < words || (int64_t)letters > 255 * (int64_t)words
-                             ? "the header's letters do not fit its words"
-                         : contexts > words ? "the header has more contexts than words"
-                         : pairs < contexts ? "the header has fewer pairs than contexts"
-                                            : nullptr;
+    const char *damage =
+        words < 0 || letters < 0 || contexts < 0 || pairs < 0 ? "a count of the header is negative"
+        : letters < words || (int64_t)letters > CONTEXT_WORD_LETTERS * (int64_t)words
+            ? "the header's letters do not fit its words"
+        : contexts > words ? "the header has more contexts than words"
+        : pairs < contexts ? "the header has fewer pairs than contexts"
+                           : nullptr;
     if (damage) {
         set_read_error("%s (bytes 8 to 23)", damage);
         return false;
@@ -515,8 +515,11 @@ class drawn_words {
         size_t letters = 0;
         for (const drawn_word &word : words)
             letters += word.head_length + word.tail_length + 1;
+        // No block without an entry: the release finds a block by its entries.
         auto *entries =
-            static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
+            words.empty()
+                ? nullptr
+                : static_cast<word_entry *>(malloc(words.size() * sizeof(word_entry) + letters));
         require(entries != NULL || words.empty(), "context_model", "entries!=NULL");
         char *text = reinterpret_cast<char *>(entries + words.size());
         // A prob is the share of one sample added once per sample, as plmodel_monte_carlo
