@@ -23,6 +23,22 @@ struct hexmodel_options {
     int prune_count = 0;
     double prune_ratio = 0.0;
     std::vector<std::string> merge; // --merge: the two models to add up
+
+    // The context model: word pairs from running texts and pair lists (is_list), in order.
+    std::vector<hexmodel_input> context_inputs;
+    std::string context_output = "context.mc";
+    bool context_output_given = false;
+    std::string pairs_output; // --pairs-output: the pairs kept, as a pair list
+    int min_pair_count = 1;
+    int top_followers = 0; // 0: every follower
+    bool discounts_given = false;
+    double discounts[3] = {0.0, 0.0, 0.0};
+
+    // --evaluate TEXT: the models' bits per character and next-word hits on a text.
+    std::string evaluate;
+    std::string model;   // --model: the word model evaluated (default newmodel.mc, looked up)
+    std::string context; // --context: the context model evaluated (default context.mc)
+    bool no_context = false;
 };
 
 enum hexmodel_parse_result {
