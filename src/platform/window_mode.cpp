@@ -1,11 +1,30 @@
 #include "platform/window_mode.h"
 
+#include "platform/desk_window.h"
+
 #include <allegro.h>
 
 namespace {
 
 int wanted_w = 800, wanted_h = 600;
 bool wanted_fullscreen = false;
+
+int set_mode(void) {
+    if (wanted_fullscreen) {
+        int w = 0, h = 0;
+        if (get_desktop_resolution(&w, &h) != 0 || w <= 0 || h <= 0)
+            return -1;
+        sys_window_before_mode(&w, &h, 0);
+        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, w, h) == 0)
+            return 0;
+        return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, w, h);
+    }
+    int w = wanted_w, h = wanted_h;
+    sys_window_before_mode(&w, &h, 1);
+    // The windowed auto-detected driver is the windowed DirectX one on Windows and the X11
+    // window elsewhere.
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, w, h);
+}
 
 } // namespace
 
@@ -16,15 +35,8 @@ void sys_request_window(int width, int height, int fullscreen) {
 }
 
 int sys_set_window_mode(void) {
-    if (wanted_fullscreen) {
-        int w = 0, h = 0;
-        if (get_desktop_resolution(&w, &h) != 0 || w <= 0 || h <= 0)
-            return -1;
-        if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, w, h, w, h) == 0)
-            return 0;
-        return set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, w, h);
-    }
-    // The windowed auto-detected driver is the windowed DirectX one on Windows and the X11
-    // window elsewhere.
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, wanted_w, wanted_h, wanted_w, wanted_h);
+    const int result = set_mode();
+    if (result == 0)
+        sys_window_after_mode();
+    return result;
 }
