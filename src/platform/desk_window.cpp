@@ -116,6 +116,20 @@ std::vector<unsigned long> frame_extents(Display *desk, Window w) {
     return extents;
 }
 
+// The extents of the frame the manager has put around the mapped window w, once it says them.
+std::vector<unsigned long> frame_now(Display *desk, Window w) {
+    std::vector<unsigned long> extents;
+    const bool told = manager_running(desk) && manager_supports(desk, "_NET_FRAME_EXTENTS");
+    for (int waited = 0; told && waited < frame_wait_ms; waited += 10) {
+        extents = cardinals(desk, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (extents.size() >= 4)
+            break;
+        usleep(10000);
+    }
+    extents.resize(4, 0);
+    return extents;
+}
+
 // The work area of the current desktop, as x, y, width, height; empty without a manager's.
 std::vector<unsigned long> work_area(Display *desk) {
     const Window root = DefaultRootWindow(desk);
@@ -129,25 +143,23 @@ std::vector<unsigned long> work_area(Display *desk) {
     return {areas.begin() + 4 * desktop, areas.begin() + 4 * desktop + 4};
 }
 
-void fit_work_area(Display *desk, Window w, int *width, int *height) {
+// The largest size up to width x height whose frame lies within the work area; false when the
+// size already fits (or no manager tells its work area).
+bool fitted_size(Display *desk, const std::vector<unsigned long> &frame, int *width, int *height) {
     if (!manager_running(desk))
-        return;
+        return false;
     const std::vector<unsigned long> area = work_area(desk);
     if (area.empty())
-        return;
-    const std::vector<unsigned long> frame = frame_extents(desk, w);
+        return false;
     const long room_w = (long)area[2] - (long)(frame[0] + frame[1]);
     const long room_h = (long)area[3] - (long)(frame[2] + frame[3]);
     const int fitted_w = (int)std::max<long>(smallest_side, std::min<long>(*width, room_w));
     const int fitted_h = (int)std::max<long>(smallest_side, std::min<long>(*height, room_h));
     if (fitted_w == *width && fitted_h == *height)
-        return;
-    std::fprintf(stderr,
-                 "hex: the window is %dx%d, not %dx%d: the screen's work area holds %ldx%ld "
-                 "inside the window manager's frame\n",
-                 fitted_w, fitted_h, *width, *height, room_w, room_h);
+        return false;
     *width = fitted_w;
     *height = fitted_h;
+    return true;
 }
 
 void set_identity(Display *desk, Window w) {
@@ -218,7 +230,7 @@ void sys_window_before_mode(int *width, int *height, int windowed) {
         return;
     set_identity(desk, w);
     if (windowed)
-        fit_work_area(desk, w, width, height);
+        fitted_size(desk, frame_extents(desk, w), width, height);
     if (refuse_focus) {
         // A manager that follows the extended hints does not focus a window whose last user
         // input came at time 0.
@@ -253,5 +265,40 @@ void sys_window_after_mode(void) {
     XFlush(desk);
     wait_for(desk, w, MapNotify, None, manager_wait_ms);
     XSelectInput(desk, w, NoEventMask);
+    XSync(desk, False);
+}
+
+int sys_window_fitted(int *width, int *height) {
+    Display *desk = sys_desk_display();
+    const Window w = managed_window();
+    if (!desk || !w)
+        return 0;
+    return fitted_size(desk, frame_now(desk, w), width, height) ? 1 : 0;
+}
+
+void sys_window_before_refit(void) {
+    Display *desk = sys_desk_display();
+    const Window w = managed_window();
+    if (!desk || !w || !refuse_focus)
+        return;
+    // The library sets hints that accept the focus with each mode: the window leaves the manager
+    // for that, and is handed over again by sys_window_after_mode.
+    XSelectInput(desk, w, StructureNotifyMask);
+    XWithdrawWindow(desk, w, DefaultScreen(desk));
+    XFlush(desk);
+    wait_for(desk, w, UnmapNotify, None, manager_wait_ms);
+    for (int waited = 0; waited < manager_wait_ms; waited += 10) {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(desk, w, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root && cardinals(desk, w, "WM_STATE", atom(desk, "WM_STATE")).empty())
+            break;
+        usleep(10000);
+    }
+    XSelectInput(desk, w, NoEventMask);
+    set_override_redirect(desk, w, true);
     XSync(desk, False);
 }

@@ -4,6 +4,8 @@
 
 #include <allegro.h>
 
+#include <cstdio>
+
 namespace {
 
 int wanted_w = 800, wanted_h = 600;
@@ -36,7 +38,23 @@ void sys_request_window(int width, int height, int fullscreen) {
 
 int sys_set_window_mode(void) {
     const int result = set_mode();
-    if (result == 0)
+    if (result != 0)
+        return result;
+    sys_window_after_mode();
+    int w = SCREEN_W, h = SCREEN_H;
+    if (!wanted_fullscreen && sys_window_fitted(&w, &h)) {
+        // The window keeps its place among the others; the library only resizes it.
+        const int first_w = SCREEN_W, first_h = SCREEN_H;
+        sys_window_before_refit();
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w, h, w, h) != 0 &&
+            set_gfx_mode(GFX_AUTODETECT_WINDOWED, first_w, first_h, first_w, first_h) != 0)
+            return -1;
         sys_window_after_mode();
-    return result;
+    }
+    if (!wanted_fullscreen && (SCREEN_W != wanted_w || SCREEN_H != wanted_h))
+        std::fprintf(stderr,
+                     "hex: the window is %dx%d, not %dx%d, so that it fits the screen's work "
+                     "area with the window manager's frame\n",
+                     SCREEN_W, SCREEN_H, wanted_w, wanted_h);
+    return 0;
 }
