@@ -71,25 +71,33 @@ int record(Display *display, const char *path, const char *name, int x, int y, c
     std::string text = own;
     keep(path, text);
     bool focused = false;
-    for (int i = 0; i < 300 && !focused; i++) {
+    int waited_ms = 0;
+    for (int i = 0; i < 1000 && !focused; i++) {
         if (viewable(display, window) && i % 20 == 0)
             ask_focus(display, window);
+        else if (i % 100 == 99) // a map request that a manager still starting let go
+            XMapWindow(display, window);
         Window focus;
         int revert;
         XGetInputFocus(display, &focus, &revert);
         focused = focus == window;
         if (!focused)
             usleep(10000);
+        waited_ms = i * 10;
     }
     if (!focused) {
-        std::fprintf(stderr, "desk_client: %s did not get the focus\n", name);
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        std::fprintf(stderr, "desk_client: %s (0x%lx) did not get the focus, 0x%lx has it%s\n",
+                     name, window, focus, viewable(display, window) ? "" : " (not shown)");
         return 1;
     }
     while (XPending(display)) { // the focus events of the start
         XEvent event;
         XNextEvent(display, &event);
     }
-    std::printf("ready\n");
+    std::printf("ready after %d ms\n", waited_ms);
     std::fflush(stdout);
 
     const unsigned int shortcut = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
@@ -106,6 +114,8 @@ int record(Display *display, const char *path, const char *name, int x, int y, c
             continue;
         KeySym symbol = XkbKeycodeToKeysym(display, event.xkey.keycode, 0, 0);
         const char *key = XKeysymToString(symbol);
+        if (IsModifierKey(symbol) || symbol == XK_Caps_Lock || symbol == XK_Num_Lock)
+            continue; // the test's own setting up
         if (event.xkey.state & shortcut) {
             text += "<" + std::to_string(event.xkey.state & shortcut) + ":" + (key ? key : "?") + ">";
         } else if (symbol == XK_BackSpace) {
