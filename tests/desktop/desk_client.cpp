@@ -100,7 +100,8 @@ int record(Display *display, const char *path, const char *name, int x, int y, c
     std::printf("ready after %d ms\n", waited_ms);
     std::fflush(stdout);
 
-    const unsigned int shortcut = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
+    const unsigned int shortcut =
+        ShiftMask | LockMask | ControlMask | Mod1Mask | Mod4Mask | Mod5Mask;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
@@ -117,7 +118,8 @@ int record(Display *display, const char *path, const char *name, int x, int y, c
         if (IsModifierKey(symbol) || symbol == XK_Caps_Lock || symbol == XK_Num_Lock)
             continue; // the test's own setting up
         if (event.xkey.state & shortcut) {
-            text += "<" + std::to_string(event.xkey.state & shortcut) + ":" + (key ? key : "?") + ">";
+            text +=
+                "<" + std::to_string(event.xkey.state & shortcut) + ":" + (key ? key : "?") + ">";
         } else if (symbol == XK_BackSpace) {
             if (!text.empty())
                 text.pop_back();
