@@ -9,3 +9,5 @@ if(NOT HEX_SANITIZE)
     add_compile_options($<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
 endif()
 add_link_options(-Wl,-z,relro -Wl,-z,now)
+# An installation that strips (the package's) strips as Debian does, the compiler's notes too.
+set(CMAKE_STRIP ${CMAKE_CURRENT_LIST_DIR}/strip-like-debian)

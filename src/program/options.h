@@ -30,7 +30,8 @@ struct hex_options {
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: group QX <-, then down-right, takes the word
     // Endings and outputs
-    std::string out_file; // --out FILE: the text kept in FILE while it is written
+    std::string out_file;   // --out FILE: the text kept in FILE while it is written
+    bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder
     // The study's settings, recorded in the log's header block.
     std::string participant; // --participant ID
     std::string condition;   // --condition NAME
@@ -50,5 +51,8 @@ const char *options_usage(void);
 // --help or --version, or an empty path, the file is not read.
 bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
                                  hex_options *options, std::string *error);
+// With --keep-text: out_file becomes notes.txt in the user's data folder
+// ($XDG_DATA_HOME/hexwrite), which is made when missing. False with a one-line reason.
+bool options_keep_text(hex_options *options, std::string *error);
 // What the session is given: its files and the settings that its log records.
 session_settings options_session_settings(const hex_options *options);
