@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -192,6 +195,8 @@ TEST(Options, PointerOnlyAndWindowOptions) {
         {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
         {{"--model"}, "--model needs a value"},
         {{"--fullscreen=1"}, "--fullscreen takes no value"},
+        {{"--keep-text", "--out", "n.txt"},
+         "--keep-text and --out both say where the text is kept: give one"},
     };
     for (auto &r : refused) {
         hex_options o;
@@ -199,6 +204,27 @@ TEST(Options, PointerOnlyAndWindowOptions) {
         EXPECT_FALSE(parse(r.words, &o, &why)) << r.words[0];
         EXPECT_EQ(why, r.error);
     }
+}
+
+// --keep-text: the text goes to notes.txt of the user's data folder, made when missing.
+TEST(Options, KeepTextKeepsItInTheUsersDataFolder) {
+    const std::string data = testing::TempDir() + "keep-text-data";
+    std::filesystem::remove_all(data);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    hex_options o;
+    std::string why;
+    ASSERT_TRUE(parse({"--keep-text"}, &o, &why)) << why;
+    ASSERT_TRUE(options_keep_text(&o, &why)) << why;
+    EXPECT_EQ(o.out_file, data + "/hexwrite/notes.txt");
+    EXPECT_TRUE(std::filesystem::is_directory(data + "/hexwrite"));
+    // A file where the folder should be: refused with the reason.
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    std::fclose(std::fopen((data + "/hexwrite").c_str(), "w"));
+    EXPECT_FALSE(options_keep_text(&o, &why));
+    EXPECT_EQ(why.rfind("--keep-text: cannot make " + data + "/hexwrite: ", 0), 0u) << why;
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(data);
 }
 
 } // namespace

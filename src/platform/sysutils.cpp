@@ -2,12 +2,14 @@
 
 #include "base/runfiles.h"
 #include "base/state.h"
+#include "platform/desk_window.h"
 #include "platform/fast_fill.h"
 #include "platform/pending_clear.h"
 #include "platform/quiet_sound_library.h"
 #include "platform/shm_present.h"
 #include "platform/sys_text.h"
 #include "platform/window_mode.h"
+#include "platform/xdesk.h"
 #include "platform/endings.h"
 #include "platform/font_file.h"
 
@@ -86,6 +88,7 @@ void sys_init(int *w, int *h) {
     const bool font_usable = try_font("arial.dat", &font_file);
     const char *sized_name = sys_sized_font_file();
     const bool sized_usable = sized_name && try_font(sized_name, &sized_file);
+    sys_window_name_class(); // the library names the window it creates at its start
     if (allegro_init() != 0)
         fail_display();
     sys_watch_endings();
@@ -126,11 +129,16 @@ FONT *sys_load_font(const char *filename) {
 int sys_aborted(void) {
     return key[KEY_ESC] != 0;
 }
+// The position read with the latest test of the pointer over the window (platform/xdesk.h),
+// which each update makes first: the library's own lags behind, and stays where it was while
+// another window covers this one.
 int sys_mouse_x(void) {
-    return mouse_x;
+    int x, y;
+    return sys_desk_pointer(&x, &y) ? x : mouse_x;
 }
 int sys_mouse_y(void) {
-    return mouse_y;
+    int x, y;
+    return sys_desk_pointer(&x, &y) ? y : mouse_y;
 }
 
 void sys_clear_to_color(int r, int g, int b) {

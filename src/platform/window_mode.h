@@ -1,4 +1,5 @@
-// The size of the window that sys_init opens: 800 x 600 unless asked otherwise before it.
+// The size of the window that sys_init opens: 800 x 600 unless asked otherwise before it, within
+// the screen's work area (platform/desk_window.h).
 #pragma once
 
 // fullscreen: the whole screen, in the library's full-screen mode when the display offers

@@ -1,58 +1,110 @@
+// The connection and the pointer over the window; the keys are in xdesk_typing.cpp.
 #include "platform/xdesk.h"
 
 #include <allegro.h>
 #include <xalleg.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <cctype>
 
 namespace {
 
-Display *desk = nullptr; // our own connection: the library's is busy on its own thread
-Window window = 0;       // the library's window, the one the user sees
+Display *desk = nullptr;
+bool desk_tried = false;
+Window window = 0;    // the library's window, the one drawn into
+Window top_level = 0; // its ancestor among the root's children: the manager's frame, or itself
 
-void press(KeySym symbol) {
-    KeyCode code = XKeysymToKeycode(desk, symbol);
-    if (code == 0)
-        return;
-    XTestFakeKeyEvent(desk, code, True, CurrentTime);
-    XTestFakeKeyEvent(desk, code, False, CurrentTime);
+// Crossing events say what a query cannot: a Leave without an Enter since means another client
+// grabbed the pointer (or the pointer left) even when the pointer still lies over the window.
+bool entered = false;
+int last_x = 0, last_y = 0;
+bool have_position = false;
+
+Window find_top_level(Window w) {
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(desk, w, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
 }
 
-// The window manager's frame child carries the hints; without one the window itself.
-void refuse_focus(void) {
-    Window managed = _xwin.wm_window ? _xwin.wm_window : window;
-    XWMHints *hints = XGetWMHints(desk, managed);
-    XWMHints fresh = {};
-    XWMHints *h = hints ? hints : &fresh;
-    h->flags |= InputHint;
-    h->input = False;
-    XSetWMHints(desk, managed, h);
-    if (hints)
-        XFree(hints);
-    XFlush(desk);
+void read_events(void) {
+    while (XPending(desk)) {
+        XEvent event;
+        XNextEvent(desk, &event);
+        switch (event.type) {
+        case EnterNotify:
+            entered = true;
+            break;
+        case LeaveNotify:
+            // Into a window of its own is still inside; the library's window has none.
+            if (event.xcrossing.detail != NotifyInferior)
+                entered = false;
+            break;
+        case ReparentNotify:
+            top_level = 0; // the manager framed it anew (or let it go)
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Over the window's own pixels, and the window the topmost one there.
+bool over_window(void) {
+    Window root, child;
+    int root_x, root_y, x, y;
+    unsigned int buttons;
+    if (!XQueryPointer(desk, window, &root, &child, &root_x, &root_y, &x, &y, &buttons))
+        return false; // on another screen
+    last_x = x;
+    last_y = y;
+    have_position = true;
+    if (x < 0 || y < 0 || x >= SCREEN_W || y >= SCREEN_H || child != None)
+        return false;
+    Window topmost;
+    if (!XQueryPointer(desk, root, &root, &topmost, &root_x, &root_y, &x, &y, &buttons))
+        return false;
+    if (top_level == 0)
+        top_level = find_top_level(window);
+    return topmost == top_level;
 }
 
 } // namespace
 
+Display *sys_desk_display(void) {
+    if (!desk_tried) {
+        desk_tried = true;
+        desk = XOpenDisplay(nullptr);
+    }
+    return desk;
+}
+
 int sys_desk_open(int typing, const char **reason) {
-    desk = XOpenDisplay(nullptr);
-    if (!desk) {
+    if (!sys_desk_display()) {
         *reason = "cannot open the X display";
         return 0;
     }
     window = _xwin.window;
+    if (window) {
+        XSelectInput(desk, window, EnterWindowMask | LeaveWindowMask);
+        Window managed = _xwin.wm_window ? _xwin.wm_window : window;
+        XSelectInput(desk, managed, StructureNotifyMask);
+        entered = over_window();
+        read_events();
+    }
     if (typing) {
         int event, error, major, minor;
         if (!XTestQueryExtension(desk, &event, &error, &major, &minor)) {
             *reason = "the X display lacks the X Test extension";
             return 0;
         }
-        refuse_focus();
     }
     return 1;
 }
@@ -60,24 +112,16 @@ int sys_desk_open(int typing, const char **reason) {
 int sys_pointer_in_window(void) {
     if (!desk || !window)
         return 1;
-    Window root, child;
-    int root_x, root_y, x, y;
-    unsigned int buttons;
-    if (!XQueryPointer(desk, window, &root, &child, &root_x, &root_y, &x, &y, &buttons))
-        return 0; // on another screen
-    return x >= 0 && y >= 0 && x < SCREEN_W && y < SCREEN_H;
+    const bool over = over_window();
+    // The events that came before the answer: a grab begun before the query is seen with it.
+    read_events();
+    return over && entered;
 }
 
-void sys_type_keys(int backspaces, const char *text) {
-    if (!desk)
-        return;
-    for (int i = 0; i < backspaces; i++)
-        press(XK_BackSpace);
-    for (const char *c = text; *c; c++) {
-        if (*c == ' ')
-            press(XK_space);
-        else if (std::isalpha((unsigned char)*c))
-            press(XK_a + (std::tolower((unsigned char)*c) - 'a'));
-    }
-    XFlush(desk);
+int sys_desk_pointer(int *x, int *y) {
+    if (!have_position)
+        return 0;
+    *x = last_x;
+    *y = last_y;
+    return 1;
 }

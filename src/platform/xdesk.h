@@ -1,15 +1,34 @@
-// The program's window among the others of the X display: whether the pointer is over it, and
-// typing into the window that has the keyboard focus through the X Test extension. A connection
-// of its own to the display, opened by sys_desk_open after sys_init; every call is harmless
-// (and says "inside", types nothing) without it.
+// The program's window among the others of the X display: whether the pointer is over it, which
+// window has the keyboard focus, and typing into that window through the X Test extension. A
+// connection of its own to the display (the library's is busy on its own thread); every call is
+// harmless without it (the pointer "over the window", no focus, nothing typed).
 #pragma once
 
-// Connects; typing: also marks the window as one that never takes the keyboard focus
-// (WM_HINTS input false) and needs the X Test extension. Returns 0, with a one-line reason in
-// *reason, when the display or (for typing) the extension is missing.
+typedef struct _XDisplay Display;
+
+// The platform's own connection, opened on the first call; null without a display. The window
+// set-up (platform/desk_window.h) uses it before sys_desk_open.
+Display *sys_desk_display(void);
+
+// After sys_init: starts following the pointer over the library's window; typing: also needs
+// the X Test extension. Returns 0, with a one-line reason in *reason, when the display or (for
+// typing) the extension is missing.
 int sys_desk_open(int typing, const char **reason);
-// Non-zero while the pointer lies over the program's window.
+
+// Non-zero while the pointer lies over the part of the program's window that is visible: not on
+// another screen, not over a window that covers it, not over the frame, and not grabbed by
+// another client. Each call asks the display afresh and keeps the position it read for
+// sys_desk_pointer, so that an update steers by the pointer of its own tick.
 int sys_pointer_in_window(void);
+// The position, in window pixels, that the latest sys_pointer_in_window read; 0 before it.
+int sys_desk_pointer(int *x, int *y);
+
+// The window that has the keyboard focus now, as the display names it: keys typed go there.
+// 0 when no window has it (or without a connection).
+unsigned long sys_focus_window(void);
+
 // Sends backspaces BackSpace keys, then the characters of text: letters as lower-case keys,
-// ' ' as a space; anything else is skipped.
+// ' ' as a space; anything else is skipped. Modifiers that would change the keys (Shift, Lock,
+// Control, Alt and the others but Num Lock), held, latched or locked, are cleared first, and
+// said once on stderr: no key goes out as a shortcut.
 void sys_type_keys(int backspaces, const char *text);

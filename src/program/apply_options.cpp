@@ -5,6 +5,7 @@
 #include "interface/pointer_control.h"
 #include "interface/texts.h"
 #include "motion/dynamics.h"
+#include "platform/desk_window.h"
 #include "platform/sys_text.h"
 #include "platform/window_mode.h"
 #include "platform/xdesk.h"
@@ -24,6 +25,7 @@ void apply_options(const hex_options &options) {
     sys_request_text_size(text_size);
     rest_zone_on = options.rest_zone ? 1 : 0;
     typing_on = options.type ? 1 : 0;
+    sys_request_no_focus(typing_on);
     // Typing into another window, this one never has the keyboard: Escape cannot reach it.
     quit_symbol_on = options.quit_symbol || options.type ? 1 : 0;
 }

@@ -47,6 +47,10 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     if (!options.learn_file.empty())
         learn_file = options.learn_file.c_str();
+    if (options.keep_text && !options_keep_text(&options, &error)) {
+        std::fprintf(stderr, "hex: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.out_file.empty() && !out_file_open(options.out_file.c_str(), &error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 2;

@@ -3,12 +3,15 @@
 #include "base/cmdline.h"
 #include "base/runfiles.h"
 #include "base/settings_file.h"
+#include "base/user_dirs.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
 
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 const char *options_usage(void) {
@@ -16,7 +19,7 @@ const char *options_usage(void) {
            "[--count N]]\n"
            "           [--log FILE [--force]] [--participant ID] [--condition NAME] "
            "[--session N]\n"
-           "           [--out FILE] [--type] [--rest-zone] [--quit-symbol]\n"
+           "           [--out FILE | --keep-text] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze]\n"
@@ -32,6 +35,8 @@ const char *options_usage(void) {
            "  --shuffle SEED   the phrases in a random order that SEED repeats\n"
            "  --count N        copy only the first N phrases (after --shuffle)\n"
            "  --out FILE       keep the text in FILE while it is written (after what FILE holds)\n"
+           "  --keep-text      keep it so in notes.txt of the user's data folder\n"
+           "                   (~/.local/share/hexwrite/notes.txt)\n"
            "  --type           type what is written into the window that has the keyboard\n"
            "                   focus (X Test); this window never takes the focus\n"
            "  --rest-zone      the plane also rests while the pointer is on the texts\n"
@@ -111,6 +116,7 @@ enum {
     OPT_TAKE_WORD,
     OPT_WORD_STAGE,
     OPT_GAZE,
+    OPT_KEEP_TEXT,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -139,6 +145,9 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return TAKEN;
     case OPT_QUIT_SYMBOL:
         options->quit_symbol = true;
+        return TAKEN;
+    case OPT_KEEP_TEXT:
+        options->keep_text = true;
         return TAKEN;
     case OPT_FULLSCREEN:
         options->fullscreen = true;
@@ -201,6 +210,23 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
     }
 }
 
+bool options_keep_text(hex_options *options, std::string *error) {
+    const std::string data = xdg_user_dir("XDG_DATA_HOME", ".local/share");
+    if (data.empty()) {
+        *error = "--keep-text: the user's data folder is not known (no home folder)";
+        return false;
+    }
+    const std::filesystem::path folder = std::filesystem::path(data) / "hexwrite";
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure) {
+        *error = "--keep-text: cannot make " + folder.string() + ": " + failure.message();
+        return false;
+    }
+    options->out_file = (folder / "notes.txt").string();
+    return true;
+}
+
 // ---- The command line -------------------------------------------------------------------------
 
 static const option long_options[] = {
@@ -213,6 +239,7 @@ static const option long_options[] = {
     {"log", required_argument, nullptr, OPT_LOG},
     {"force", no_argument, nullptr, OPT_FORCE},
     {"out", required_argument, nullptr, OPT_OUT},
+    {"keep-text", no_argument, nullptr, OPT_KEEP_TEXT},
     // Pointer-only use and the window.
     {"type", no_argument, nullptr, OPT_TYPE},
     {"rest-zone", no_argument, nullptr, OPT_REST_ZONE},
@@ -400,6 +427,10 @@ bool parse_options(int argc, char **argv, hex_options *options, std::string *err
     }
     if (optind < argc) {
         *error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
+    }
+    if (options->keep_text && !options->out_file.empty()) {
+        *error = "--keep-text and --out both say where the text is kept: give one";
         return false;
     }
     if ((options->shuffle || options->count > 0) && options->phrases_file.empty()) {

@@ -33,7 +33,8 @@ struct hex_options {
     bool take_word = false;        // --take-word: given (it asks for the word stage of five)
     int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
     // Endings and outputs
-    std::string out_file; // --out FILE: the text kept in FILE while it is written
+    std::string out_file;   // --out FILE: the text kept in FILE while it is written
+    bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder
     // The study's settings, recorded in the log's header block.
     std::string participant; // --participant ID
     std::string condition;   // --condition NAME
@@ -63,5 +64,8 @@ const char *options_usage(void);
 // --help or --version, or an empty path, the file is not read.
 bool parse_options_with_settings(const std::string &settings_path, int argc, char **argv,
                                  hex_options *options, std::string *error);
+// With --keep-text: out_file becomes notes.txt in the user's data folder
+// ($XDG_DATA_HOME/hexwrite), which is made when missing. False with a one-line reason.
+bool options_keep_text(hex_options *options, std::string *error);
 // What the session is given: its files and the settings that its log records.
 session_settings options_session_settings(const hex_options *options);

@@ -5,25 +5,45 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 int typing_on = 0;
 
-static std::string typed; // what the focused window was sent, as the editor's text
+namespace {
+
+// The text as last typed (the editor's, as keys: lower case, no leading spaces) and, for each of
+// its characters, the window that had the focus when it went out.
+std::string typed;
+std::vector<unsigned long> typed_into;
+
+std::string text_as_keys(void) {
+    // The text as it stands, spaces at its end included (they were written), at its start not.
+    std::string now = edit_text();
+    const size_t first = now.find_first_not_of(' ');
+    now.erase(0, first == std::string::npos ? now.size() : first);
+    for (char &c : now)
+        c = (char)std::tolower((unsigned char)c); // letters go out as lower-case keys
+    return now;
+}
+
+} // namespace
 
 void type_what_was_written(void) {
     if (!typing_on)
         return;
-    // The text as it stands, spaces at its end included (they were written), at its start not.
-    std::string now = edit_text();
-    now.erase(0, now.find_first_not_of(' ') == std::string::npos ? now.size()
-                                                                 : now.find_first_not_of(' '));
+    const std::string now = text_as_keys();
     if (now == typed)
         return;
-    for (char &c : now)
-        c = (char)std::tolower((unsigned char)c); // letters go out as lower-case keys
     size_t same = 0;
     while (same < now.size() && same < typed.size() && now[same] == typed[same])
         same++;
-    sys_type_keys((int)(typed.size() - same), now.c_str() + same);
+    const unsigned long focus = sys_focus_window();
+    int backspaces = 0;
+    for (size_t i = same; i < typed.size(); i++)
+        if (focus != 0 && typed_into[i] == focus)
+            backspaces++;
     typed = now;
+    typed_into.resize(same);
+    typed_into.resize(now.size(), focus);
+    sys_type_keys(backspaces, now.c_str() + same);
 }

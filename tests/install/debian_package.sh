@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # debian_package.sh BUILD_DIR VERSION: builds the package with CPack, checks its fields and
-# contents, unpacks it into a scratch root with dpkg -x and runs the programs found there:
-# hex --version, and hexmodel on a small corpus whose model the installed hexsim then writes with.
+# contents and lintian's verdict (no error and no warning, with the pedantic and informational
+# tags on), unpacks it into a scratch root with dpkg -x and runs the programs found there:
+# hex --version, hexstats --version, and hexmodel on a small corpus whose model the installed
+# hexsim then writes with.
 set -u
 build=$1 version=$2
 scratch=$(mktemp -d)
@@ -19,10 +21,18 @@ echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for needed in liballegro4.4 libxtst6 libxext6 libc6 libstdc++6; do
+for needed in liballegro4.4 libxtst6 libxext6 libx11-6 libc6 libstdc++6 python3 python3-pandas \
+    python3-matplotlib; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "Depends lacks $needed"
 done
+twice=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | sort | uniq -d)
+[[ -z $twice ]] || fail "Depends names more than once: $twice"
+lintian -I -E --pedantic "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" ||
+    { cat "$scratch/lintian.log" "$scratch/lintian.err"; fail "lintian failed"; }
+faults=$(grep -E '^[EW]: ' "$scratch/lintian.log")
+[[ -z $faults ]] || fail "lintian: $faults"
+echo "lintian: $(grep -c . "$scratch/lintian.log") tags, none an error or a warning"
 # Everything under /usr, nothing run at install or removal: it removes cleanly.
 outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -E '^\./(usr/.*)?$')
 [[ -z $outside ]] || fail "files outside /usr: $outside"
@@ -32,7 +42,10 @@ scripts=$(ls "$scratch/control" | grep -v -E '^(control|md5sums)$')
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains \
+for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains bin/hexstats \
+    share/hexwrite/hexstatslib/tables.py share/man/man1/hexstats.1.gz \
+    share/icons/hicolor/scalable/apps/hexwrite.svg \
+    share/doc/hexwrite/copyright share/doc/hexwrite/changelog.gz \
     share/hexwrite/newmodel.mc share/hexwrite/arial.dat share/hexwrite/phrases.txt \
     share/hexwrite/text56.dat share/hexwrite/text112.dat \
     share/hexwrite/click.wav share/hexwrite/silent.wav share/hexwrite/select.wav \
@@ -43,8 +56,9 @@ for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains \
     [[ -s $root/usr/$file ]] || fail "the package lacks /usr/$file"
 done
 desktop-file-validate "$root/usr/share/applications/hexwrite.desktop" || fail "desktop entry"
-exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/hexwrite.desktop")
-[[ -x $root/usr/bin/$exec_program ]] || fail "the desktop entry runs '$exec_program', not installed"
+for exec_program in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/hexwrite.desktop"); do
+    [[ -x $root/usr/bin/$exec_program ]] || fail "the desktop entry runs '$exec_program', not installed"
+done
 
 # The installed programs, from an empty folder with empty user folders.
 mkdir "$scratch/work" "$scratch/home"
@@ -52,6 +66,10 @@ cd "$scratch/work"
 export HOME=$scratch/home
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 [[ $("$root/usr/bin/hex" --version) == "hex $version" ]] || fail "hex --version"
+[[ $("$root/usr/bin/hexstats" --version) == "hexstats $version" ]] ||
+    fail "the installed hexstats does not run: $("$root/usr/bin/hexstats" --version 2>&1 | tail -n 1)"
+icon=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/hexwrite.desktop")
+[[ -s $root/usr/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "the desktop entry's icon '$icon'"
 
 # The corpus reader skips the first 349 lines of a corpus.
 {

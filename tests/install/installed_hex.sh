@@ -11,13 +11,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
     { cat "$scratch/install.log"; fail "cmake --install failed"; }
-for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains \
+for file in bin/hex bin/hexmodel bin/hexsim bin/hexplot bin/hex-grains bin/hexstats \
     share/hexwrite/newmodel.mc share/hexwrite/arial.dat share/hexwrite/phrases.txt \
     share/hexwrite/text56.dat share/hexwrite/text112.dat \
     share/man/man1/hex.1.gz share/applications/hexwrite.desktop; do
     [[ -s $prefix/$file ]] || fail "not installed: $file"
 done
-[[ -z $(ls "$prefix/bin" | grep -v -E '^(hex|hexmodel|hexsim|hexplot|hex-grains)$') ]] ||
+[[ -z $(ls "$prefix/bin" | grep -v -E '^(hex|hexmodel|hexsim|hexplot|hex-grains|hexstats)$') ]] ||
     fail "more than the programs in bin/: $(ls "$prefix/bin")"
 
 mkdir "$scratch/empty" "$scratch/home"

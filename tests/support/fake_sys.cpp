@@ -106,6 +106,7 @@ void sys_timer(void) {
 // ---- Text measures, sized text and the X desk: the built-in font's 8 x 8 cells ----------------
 int fake_pointer_inside = 1;
 std::string fake_typed;
+unsigned long fake_focus_window = 1;
 
 int sys_text_height(int) {
     return 8;
@@ -126,6 +127,10 @@ int sys_desk_open(int, const char **) {
 int sys_pointer_in_window(void) {
     return fake_pointer_inside;
 }
+unsigned long sys_focus_window(void) {
+    return fake_focus_window;
+}
+void sys_request_no_focus(int) {}
 void sys_type_keys(int backspaces, const char *text) {
     for (int i = 0; i < backspaces; i++)
         fake_typed += '\b';

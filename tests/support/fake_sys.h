@@ -17,9 +17,10 @@ struct draw_call {
 extern std::vector<draw_call> fake_sys_calls;
 extern int fake_mouse_x, fake_mouse_y;
 extern int fake_escape_down;
-extern int fake_pointer_inside; // what sys_pointer_in_window says (1)
-extern std::string fake_typed;  // what sys_type_keys sent: '\b' for a BackSpace
-extern bool fake_sys_recording; // false: drawing calls cost nothing and are not kept
+extern int fake_pointer_inside;         // what sys_pointer_in_window says (1)
+extern std::string fake_typed;          // what sys_type_keys sent: '\b' for a BackSpace
+extern unsigned long fake_focus_window; // what sys_focus_window says (1)
+extern bool fake_sys_recording;         // false: drawing calls cost nothing and are not kept
 
 void fake_sys_reset(void); // forgets the calls, centres the pointer, releases Escape
 // Makes sys_cache_sample(name) return a sample of the given frames (16-bit data, all silence).

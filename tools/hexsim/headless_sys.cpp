@@ -139,6 +139,10 @@ int sys_pointer_in_window(void) {
     return 1;
 }
 void sys_type_keys(int, const char *) {}
+unsigned long sys_focus_window(void) {
+    return 0;
+}
+void sys_request_no_focus(int) {}
 void sys_request_window(int, int, int) {}
 int sys_set_window_mode(void) {
     return 0;
