@@ -86,7 +86,9 @@ focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 start_hex() {
     # The pointer out of the way, so that the plane stays until the test steers it.
     xdotool mousemove 1590 1190
-    (cd "$(dirname "$hex")" && exec "$hex" --log "$log" "$@") >"$work/out" 2>"$work/err" &
+    # Steered by the plain pull, as the runs of tests/e2e are (lib.sh).
+    (cd "$(dirname "$hex")" && exec "$hex" --pull 1 --word-stage 0 --log "$log" "$@") \
+        >"$work/out" 2>"$work/err" &
     hex_pid=$!
     window=
     for _ in $(seq 100); do

@@ -79,7 +79,7 @@ e2e_try_start_hex() {
         (cd "$dir" && exec "$hex" "$@") >"${E2E_STDOUT:-$work/out}" 2>"$work/err" &
     fi
     hex_pid=$!
-    # The library marks its window with no process id, only with the program's name.
+    # The window is found by its name.
     window=
     for _ in $(seq 100); do
         window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
