@@ -3,6 +3,7 @@
 #include "bench_interface.h"
 #include "interface/editor.h"
 #include "interface/hex.h"
+#include "lmodel/context_model.h"
 #include "lmodel/ptrie.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"
@@ -74,5 +75,29 @@ static void BM_tick(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_tick)->DenseRange(0, 2);
+
+// The same tick after a previous word, with the context model (range 1) and without (0): the
+// sentence "I THINK", the word "" or "T" (range 0 of the word).
+static void BM_tick_after_a_word(benchmark::State &state) {
+    static const char *const words[] = {"", "T"};
+    const char *word = words[state.range(0)];
+    bench_interface("");
+    edit_add_string("I");
+    edit_space();
+    edit_add_string("THINK");
+    edit_space();
+    edit_add_string(word);
+    static context_model *context = context_model_read(HEX_BUILD_DIR "/context.mc", lmodel_root);
+    lmodel_context = state.range(1) ? context : nullptr;
+    state.SetLabel(std::string("after 'think', word '") + word + "'" +
+                   (lmodel_context ? ", context" : ""));
+    for (auto _ : state) {
+        update_now = 1;
+        hex_update();
+        benchmark::ClobberMemory();
+    }
+    lmodel_context = nullptr;
+}
+BENCHMARK(BM_tick_after_a_word)->ArgsProduct({{0, 1}, {0, 1}});
 
 BENCHMARK_MAIN();

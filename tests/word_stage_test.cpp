@@ -6,14 +6,18 @@
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
+#include "lmodel/context_counts.h"
+#include "lmodel/context_model.h"
 #include "lmodel/ptrie.h"
 #include "support/fake_sys.h"
 #include "support/interface_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +147,44 @@ TEST_F(WordStage, ThePathAndTheCompletionShowTheFirstCandidate) {
     EXPECT_GT(neighbour_probs[WORD_STAGE_MOVE - 1], 0.9); // the five hold 92 of 99 below "t"
     delete[] letter_probs;
     letter_probs = nullptr;
+}
+
+// The previous word counts: after "thank" the stage offers "you" first, at the start of the
+// text the word model's order stands, and so do the letter probabilities of the frame.
+TEST_F(WordStage, TheWordBeforeReordersTheCandidates) {
+    ptrie_insert_count(model, "thank", 5);
+    ptrie_insert_count(model, "you", 20);
+    ptrie_normalize(model);
+    context_counts *counts = context_counts_create();
+    ASSERT_TRUE(context_counts_add_pair(counts, "thank", "you", 50));
+    ASSERT_TRUE(context_counts_add_pair(counts, "thank", "the", 1));
+    char path[] = "/tmp/word_stage_context_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *file = fdopen(fd, "wb");
+    const double discounts[3] = {0.5, 1.0, 1.5};
+    ASSERT_EQ(context_counts_write(counts, {1, 0}, discounts, file, nullptr), nullptr);
+    std::fclose(file);
+    context_counts_release(counts);
+    lmodel_context = context_model_read(path, model);
+    std::remove(path);
+    ASSERT_NE(lmodel_context, nullptr) << context_model_read_error();
+
+    const word_candidate *list;
+    ASSERT_GT(current_word_candidates(&list), 0);
+    EXPECT_STREQ(list[0].word, "the"); // no word before: the word model's order
+    edit_add_string("THANK");
+    edit_space();
+    ASSERT_STREQ(edit_previous_word(), "thank");
+    ASSERT_GT(current_word_candidates(&list), 0);
+    EXPECT_STREQ(list[0].word, "you");
+    letter_probs = new double[27]();
+    update_lmodel_onestep();
+    EXPECT_GT(letter_probs[ptrie_code('y')], 0.8);
+    delete[] letter_probs;
+    letter_probs = nullptr;
+    context_model_release(lmodel_context);
+    lmodel_context = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "interface/editor.h"
 
+#include <cctype>
 #include <cstring>
 
 static char word_buf[EDIT_WORD_CAPACITY];
@@ -94,4 +95,19 @@ std::string edit_written_text(void) {
     if (first == std::string::npos)
         return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+const char *edit_previous_word(void) {
+    static char previous[EDIT_WORD_CAPACITY];
+    size_t end = strlen(sentence_buf);
+    while (end > 0 && sentence_buf[end - 1] == ' ')
+        end--;
+    size_t start = end;
+    while (start > 0 && sentence_buf[start - 1] != ' ')
+        start--;
+    size_t length = end - start < sizeof previous ? end - start : sizeof previous - 1;
+    for (size_t i = 0; i < length; i++)
+        previous[i] = (char)std::tolower((unsigned char)sentence_buf[start + i]);
+    previous[length] = '\0';
+    return previous;
 }

@@ -23,3 +23,6 @@ const char *edit_get_sentence_buf(void);
 std::string edit_text(void);
 // The same without leading and trailing spaces: the text the program hands on when it ends.
 std::string edit_written_text(void);
+// The word before the one being written, in small letters: the sentence's last word; "" when
+// the sentence holds none.
+const char *edit_previous_word(void);

@@ -11,6 +11,7 @@
 #include "interface/take_word.h"
 #include "interface/texts.h"
 #include "interface/word_stage.h"
+#include "lmodel/context_model.h"
 #include "lmodel/learner.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
@@ -48,6 +49,7 @@ deriv_estimator *acc = nullptr;
 ringbuffer *rxbuf = nullptr, *rybuf = nullptr;
 spline *cspl = nullptr;
 ptrie_node *lmodel_root = nullptr;
+context_model *lmodel_context = nullptr;
 learner *personal_model = nullptr;
 SAMPLE *select_sound = nullptr, *hex_select_sound = nullptr, *back_hex_select_sound = nullptr;
 
@@ -64,6 +66,8 @@ int completion_samples = 200;
 int probability_forces_on = 1;
 const char *learn_file = nullptr;
 const char *model_file = nullptr;
+int context_on = 0;
+const char *context_file = nullptr;
 double pull_strength = 1.0;
 int pull_law = PULL_LAW_PLAIN;
 double backspace_prior = 0.05;
@@ -102,6 +106,10 @@ static void read_model(const std::string &path) {
         model_failure(path, ptrie_read_error());
     if (!holds_a_word(lmodel_root))
         model_failure(path, "the model holds no word");
+    // Bound to the words of the model file, before the personal model adds its own.
+    if (context_on)
+        lmodel_context = context_model_load(
+            context_file ? context_file : find_runtime_file("context.mc").c_str(), lmodel_root);
     if (learn_file)
         personal_model = learner_open(learn_file, lmodel_root);
     ptrie_normalize(lmodel_root);

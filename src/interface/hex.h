@@ -18,6 +18,7 @@ struct spline;
 struct hashtable;
 struct ptrie_node;
 struct learner;
+struct context_model;
 struct SAMPLE;
 
 // ---- State written by the selection step of the grid pass --------------------------------
@@ -39,7 +40,9 @@ extern deriv_estimator *acc;      // fed with the velocity every tick
 extern ringbuffer *rxbuf, *rybuf; // recent mx and my, one value per tick
 extern spline *cspl;              // the predicted path's spline
 extern ptrie_node *lmodel_root;   // the language model
-extern learner *personal_model;   // the learner of --learn, or null
+// The context model read beside it (word pairs, lmodel/context_model.h), or null: no context.
+extern context_model *lmodel_context;
+extern learner *personal_model; // the learner of --learn, or null
 extern SAMPLE *select_sound, *hex_select_sound, *back_hex_select_sound;
 
 // ---- Constants of the frame (never written) -----------------------------------------------
@@ -60,7 +63,11 @@ extern int completion_samples;
 extern int probability_forces_on; // whether the six attraction forces act (corner repulsion always)
 extern const char *learn_file;    // --learn: the personal model file; null, no learning
 extern const char *model_file;    // --model: the model file; null, newmodel.mc looked up
-extern double pull_strength;      // --pull: factor of the six attraction forces, 0..1 (1)
+// Whether the start-up reads the context model (0: the words are predicted without the word
+// before them); the program sets it, --no-context clears it.
+extern int context_on;
+extern const char *context_file; // --context: its file; null, context.mc looked up
+extern double pull_strength;     // --pull: factor of the six attraction forces, 0..1 (1)
 // --pull-law: how the neighbour probabilities that set the forces are derived.
 enum pull_law_kind {
     // The second stage gives the way back every character outside the chosen group; the

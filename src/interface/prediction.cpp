@@ -8,6 +8,7 @@
 #include "interface/texts.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
+#include "lmodel/context_model.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
 #include "path/spline.h"
@@ -145,11 +146,11 @@ void add_probability_forces(void) {
 }
 
 void update_lmodel_onestep(void) {
-    lmodel_current = lmodel_root;
-    for (const char *c = edit_get_word_buf(); *c && lmodel_current; c++)
-        lmodel_current = plmodel_walk_tree(lmodel_current, *c);
+    double probs[27];
+    lmodel_current = context_letter_probs(lmodel_root, lmodel_context, edit_previous_word(),
+                                          edit_get_word_buf(), probs);
     if (lmodel_current && letter_probs) {
-        std::memcpy(letter_probs, lmodel_current->probs, 27 * sizeof(double));
+        std::memcpy(letter_probs, probs, 27 * sizeof(double));
         calculate_neighbour_probabilities();
     } else {
         clear_neighbour_probabilities();
@@ -208,7 +209,8 @@ static void sample_completions(const char *word) {
     plmodel_release_completions(word_table);
     word_table = nullptr;
     if (lmodel_root)
-        word_table = plmodel_monte_carlo(lmodel_root, word, completion_samples);
+        word_table = context_monte_carlo(lmodel_root, lmodel_context, edit_previous_word(), word,
+                                         completion_samples);
 }
 
 // The completion's characters after the word typed so far.

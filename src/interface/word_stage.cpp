@@ -2,15 +2,19 @@
 
 #include "interface/editor.h"
 #include "interface/hex.h"
+#include "lmodel/context_model.h"
 
+#include <cctype>
+#include <cstring>
 #include <string>
 
 namespace {
 
 struct candidate_store {
     bool valid = false;
-    std::string prefix; // as given, in the editor's capitals
-    int size = 0;       // word_stage_size when searched
+    std::string prefix;   // as given, in the editor's capitals
+    std::string previous; // the word before it, as edit_previous_word gave it
+    int size = 0;         // word_stage_size when searched
     int count = 0;
     word_candidate words[WORD_STAGE_MAX];
 };
@@ -31,12 +35,37 @@ int code_after(int code, int turn) {
 
 } // namespace
 
-int word_candidates_for(const char *prefix, const word_candidate **list) {
+// The most probable words given the previous word too: the prefix itself, which the search
+// may find among them, is never offered.
+static int best_in_context(const char *previous, const char *prefix, int wanted,
+                           word_candidate *out) {
+    context_candidate found[WORD_STAGE_MAX + 1];
+    const int n =
+        context_top_words(lmodel_root, lmodel_context, previous, prefix, wanted + 1, found);
+    const size_t typed = std::strlen(prefix);
+    int count = 0;
+    for (int k = 0; k < n && count < wanted; k++) {
+        if (std::strlen(found[k].word) <= typed)
+            continue;
+        for (size_t i = 0; i <= std::strlen(found[k].word); i++)
+            out[count].word[i] = (char)std::tolower((unsigned char)found[k].word[i]);
+        out[count].prob = found[k].prob;
+        count++;
+    }
+    return count;
+}
+
+int word_candidates_for_after(const char *previous, const char *prefix,
+                              const word_candidate **list) {
     const int wanted = word_stage_size < WORD_STAGE_MAX ? word_stage_size : WORD_STAGE_MAX;
-    if (!store.valid || store.prefix != prefix || store.size != wanted) {
+    if (!store.valid || store.prefix != prefix || store.previous != previous ||
+        store.size != wanted) {
         store.prefix = prefix;
+        store.previous = previous;
         store.size = wanted;
-        store.count = plmodel_best_completions(lmodel_root, prefix, wanted, store.words);
+        store.count = lmodel_context && *previous
+                          ? best_in_context(previous, prefix, wanted, store.words)
+                          : plmodel_best_completions(lmodel_root, prefix, wanted, store.words);
         store.valid = true;
     }
     *list = store.words;
@@ -44,7 +73,7 @@ int word_candidates_for(const char *prefix, const word_candidate **list) {
 }
 
 int current_word_candidates(const word_candidate **list) {
-    return word_candidates_for(edit_get_word_buf(), list);
+    return word_candidates_for_after(edit_previous_word(), edit_get_word_buf(), list);
 }
 
 void forget_word_candidates(void) {

@@ -10,9 +10,12 @@
 
 // ---- Candidates -------------------------------------------------------------------------------
 
-// The up to word_stage_size candidates for prefix, most probable first; kept for the prefix until
-// it changes or forget_word_candidates. *list points into that store, valid until the next call.
-int word_candidates_for(const char *prefix, const word_candidate **list);
+// The up to word_stage_size candidates for prefix after the word previous (small letters, ""
+// for none: the start of the text), most probable first, by the context model when there is
+// one; kept until the prefix or the previous word changes, or forget_word_candidates. *list
+// points into that store, valid until the next call.
+int word_candidates_for_after(const char *previous, const char *prefix,
+                              const word_candidate **list);
 // The same for the word being written.
 int current_word_candidates(const word_candidate **list);
 // The model changed (a word learned or taken back): the next query searches afresh.

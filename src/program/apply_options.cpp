@@ -15,6 +15,9 @@ void apply_options(const hex_options &options) {
     sys_request_window(options.window_w, options.window_h, options.fullscreen);
     if (!options.model_file.empty())
         model_file = options.model_file.c_str();
+    context_on = options.no_context ? 0 : 1;
+    if (!options.context_file.empty())
+        context_file = options.context_file.c_str();
     pull_strength = options.pull;
     probability_forces_on = options.pull > 0.0 ? 1 : 0;
     pull_law = options.pull_law;

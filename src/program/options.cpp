@@ -22,7 +22,7 @@ const char *options_usage(void) {
            "           [--out FILE | --keep-text] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
-           "           [--take-word] [--word-stage N] [--gaze]\n"
+           "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -46,6 +46,8 @@ const char *options_usage(void) {
            "  --text-size N    the sentence, word, completion and phrase N pixels high, the\n"
            "                   sentence and the phrase wrapped in the large font\n"
            "  --model FILE     the language model (default newmodel.mc)\n"
+           "  --context FILE   the context model of word pairs (default context.mc)\n"
+           "  --no-context     predict each word without the word before it\n"
            "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
            "  --pull-law LAW   how the pull weighs the neighbours: plain (the default: after a\n"
@@ -117,6 +119,8 @@ enum {
     OPT_WORD_STAGE,
     OPT_GAZE,
     OPT_KEEP_TEXT,
+    OPT_CONTEXT,
+    OPT_NO_CONTEXT,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -166,6 +170,13 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return REFUSED;
     case OPT_MODEL:
         options->model_file = value;
+        return TAKEN;
+    case OPT_CONTEXT:
+        options->context_file = value;
+        options->no_context = false;
+        return TAKEN;
+    case OPT_NO_CONTEXT:
+        options->no_context = true;
         return TAKEN;
     case OPT_PULL:
         if (cmdline_number(value, 0.0, 1.0, &options->pull))
@@ -248,6 +259,8 @@ static const option long_options[] = {
     {"fullscreen", no_argument, nullptr, OPT_FULLSCREEN},
     {"text-size", required_argument, nullptr, OPT_TEXT_SIZE},
     {"model", required_argument, nullptr, OPT_MODEL},
+    {"context", required_argument, nullptr, OPT_CONTEXT},
+    {"no-context", no_argument, nullptr, OPT_NO_CONTEXT},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
     {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
@@ -334,6 +347,9 @@ session_settings options_session_settings(const hex_options *options) {
         {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
         {"sound", session_log_flag(options->sound)},
         {"word_stage", std::to_string(options->word_stage)},
+        {"context", options->no_context             ? "none"
+                    : options->context_file.empty() ? find_runtime_file("context.mc")
+                                                    : options->context_file},
     };
     // The model the start-up reads.
     s.model_file =

@@ -21,9 +21,11 @@ struct hex_options {
     bool quit_symbol = false; // --quit-symbol: an ending in group "QX <-" (also with --type)
     int window_w = 800;       // --window WxH
     int window_h = 600;
-    bool fullscreen = false; // --fullscreen: the whole screen
-    int text_size = 0;       // --text-size N: text height in pixels; 0, the built-in layout
-    std::string model_file;  // --model FILE: the model instead of newmodel.mc
+    bool fullscreen = false;  // --fullscreen: the whole screen
+    int text_size = 0;        // --text-size N: text height in pixels; 0, the built-in layout
+    std::string model_file;   // --model FILE: the model instead of newmodel.mc
+    std::string context_file; // --context FILE: the context model instead of context.mc
+    bool no_context = false;  // --no-context: words predicted without the word before them
     // The defaults of the pull and of the word stage were chosen by measurement (BENCHMARKS.md,
     // "The word stage"): the stage of five and no pull; --pull 1 --word-stage 0 is the plain pull.
     double pull = 0.0;       // --pull F: factor of the model's attraction forces, 0..1

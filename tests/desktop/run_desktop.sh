@@ -87,7 +87,7 @@ start_hex() {
     # The pointer out of the way, so that the plane stays until the test steers it.
     xdotool mousemove 1590 1190
     # Steered by the plain pull, as the runs of tests/e2e are (lib.sh).
-    (cd "$(dirname "$hex")" && exec "$hex" --pull 1 --word-stage 0 --log "$log" "$@") \
+    (cd "$(dirname "$hex")" && exec "$hex" --pull 1 --word-stage 0 --no-context --log "$log" "$@") \
         >"$work/out" 2>"$work/err" &
     hex_pid=$!
     window=

@@ -295,7 +295,8 @@ TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     for (const char *extra : {"", " --reaction-ms 0", " --reaction-ms=4", " --pull-law plain",
                               " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
-            run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1 --pull 1 --word-stage 0" +
+            run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1 --pull 1 --word-stage 0"
+                                      " --no-context" +
                         std::string(extra));
         EXPECT_EQ(run.status, 0) << extra;
         EXPECT_EQ(run.output, recorded) << extra;

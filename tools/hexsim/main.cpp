@@ -56,6 +56,8 @@ static const char usage[] =
     "  --speed F        pointer speed factor, as hex --speed, 0.25 to 4 (1)\n"
     "  --dead-zone PX   pointer offset that moves nothing, as hex --dead-zone, 0 to 300 (30)\n"
     "  --rest-zone      the plane rests while the pointer is on the texts, as hex --rest-zone\n"
+    "  --context FILE   the context model of word pairs (context.mc), as hex --context\n"
+    "  --no-context     predict each word without the word before it, as hex --no-context\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
     "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
     "                   options below and those above set its parameters one by one,\n"
@@ -95,6 +97,8 @@ struct hexsim_options {
     double speed = 1.0;
     double dead_zone = 30.0;
     bool rest_zone = false;
+    bool context = true;      // the context model, as hex reads it
+    std::string context_file; // "": context.mc looked up
 };
 
 enum {
@@ -131,6 +135,8 @@ enum {
     OPT_JITTER,
     OPT_SACCADE_MS,
     OPT_GAZE,
+    OPT_CONTEXT,
+    OPT_NO_CONTEXT,
 };
 
 static const option long_options[] = {
@@ -167,6 +173,8 @@ static const option long_options[] = {
     {"jitter", required_argument, nullptr, OPT_JITTER},
     {"saccade-ms", required_argument, nullptr, OPT_SACCADE_MS},
     {"gaze", no_argument, nullptr, OPT_GAZE},
+    {"context", required_argument, nullptr, OPT_CONTEXT},
+    {"no-context", no_argument, nullptr, OPT_NO_CONTEXT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -377,6 +385,13 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_JITTER:
             ok = cmdline_number(optarg, 0, 200, &options->writer.jitter);
             break;
+        case OPT_CONTEXT:
+            options->context = true;
+            options->context_file = optarg;
+            break;
+        case OPT_NO_CONTEXT:
+            options->context = false;
+            break;
         case OPT_SACCADE_MS:
             ok = cmdline_number(optarg, 0, 2000, &value);
             if (ok)
@@ -501,6 +516,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    context_on = options.context ? 1 : 0;
+    if (!options.context_file.empty())
+        context_file = options.context_file.c_str();
     hex_init_state(800, 600, nullptr);
     // The model's sampling draws from the C library's generator; a run must repeat.
     std::srand(options.seed);
@@ -535,6 +553,9 @@ int main(int argc, char **argv) {
         std::printf("pull law conditioned, backspace prior %g\n", options.backspace_prior);
     if (options.word_stage > 0)
         std::printf("word stage %d\n", options.word_stage);
+    if (lmodel_context)
+        std::printf("context %s\n",
+                    options.context_file.empty() ? "context.mc" : options.context_file.c_str());
     if (options.speed != 1.0 || options.dead_zone != 30.0 || options.rest_zone)
         std::printf("speed %g, dead zone %g px%s\n", options.speed, options.dead_zone,
                     options.rest_zone ? ", rest zone" : "");
