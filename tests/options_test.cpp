@@ -190,6 +190,10 @@ TEST(Options, PointerOnlyAndWindowOptions) {
         {{"--backspace-prior", "0.6"}, "--backspace-prior takes a number from 0 to 0.5, not '0.6'"},
         {{"--take-word=1"}, "--take-word takes no value"},
         {{"--word-stage", "6"}, "--word-stage takes a whole number from 0 to 5, not '6'"},
+        {{"--speech-rate", "79"}, "--speech-rate takes a whole number from 80 to 450, not '79'"},
+        {{"--voice", "en;x"},
+         "--voice takes a voice name of letters, digits, '-', '_' and '+', not 'en;x'"},
+        {{"--voice="}, "--voice takes a voice name, not ''"},
         {{"--word-stage", "2.5"}, "--word-stage takes a whole number from 0 to 5, not '2.5'"},
         {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},
         {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
@@ -254,6 +258,23 @@ TEST(Options, TheGazePresetYieldsToTheOptionsAroundIt) {
         EXPECT_EQ(options.word_stage, c.word_stage) << c.words[0];
         EXPECT_EQ(options.rest_zone, c.rest_zone) << c.words[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Options, SpeechSettings) {
+    hex_options options;
+    std::string error;
+    EXPECT_FALSE(options.speak);
+    EXPECT_EQ(options.voice, "en");
+    EXPECT_EQ(options.speech_rate, 175);
+    ASSERT_TRUE(parse({"--speak", "--voice", "en-us", "--speech-rate=220"}, &options, &error))
+        << error;
+    EXPECT_TRUE(options.speak);
+    EXPECT_EQ(options.voice, "en-us");
+    EXPECT_EQ(options.speech_rate, 220);
 }
 
 } // namespace

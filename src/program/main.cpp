@@ -14,6 +14,7 @@
 #include "program/ending.h"
 #include "program/options.h"
 #include "program/out_file.h"
+#include "program/speaking.h"
 #include "program/wiring.h"
 #include "study/session.h"
 
@@ -69,6 +70,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     sys_on_display_lost(finish_without_display);
+    if (options.speak)
+        speaking_start({options.voice, options.speech_rate});
     if (options.sound && sys_sound_usable()) {
         init_granular();
         sys_granular_connect(fill_buffer, set_buffer_length);

@@ -6,7 +6,9 @@
 #include "base/user_dirs.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "speech/speech.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -23,6 +25,7 @@ const char *options_usage(void) {
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
+           "           [--speak [--voice NAME] [--speech-rate WPM]]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -48,6 +51,10 @@ const char *options_usage(void) {
            "  --model FILE     the language model (default newmodel.mc)\n"
            "  --context FILE   the context model of word pairs (default context.mc)\n"
            "  --no-context     predict each word without the word before it\n"
+           "  --speak          say each word aloud when it is committed (espeak-ng)\n"
+           "  --voice NAME     the voice of --speak (default en)\n"
+           "  --speech-rate WPM\n"
+           "                   the speed of --speak, 80 to 450 words a minute (default 175)\n"
            "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
            "  --pull-law LAW   how the pull weighs the neighbours: plain (the default: after a\n"
@@ -121,6 +128,9 @@ enum {
     OPT_KEEP_TEXT,
     OPT_CONTEXT,
     OPT_NO_CONTEXT,
+    OPT_SPEAK,
+    OPT_VOICE,
+    OPT_SPEECH_RATE,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -178,6 +188,32 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
     case OPT_NO_CONTEXT:
         options->no_context = true;
         return TAKEN;
+    case OPT_SPEAK:
+        options->speak = true;
+        return TAKEN;
+    case OPT_VOICE:
+        for (const char *c = value; *c; c++)
+            if (!std::isalnum((unsigned char)*c) && *c != '-' && *c != '_' && *c != '+') {
+                *error = std::string("--voice takes a voice name of letters, digits, '-', '_' "
+                                     "and '+', not '") +
+                         value + "'";
+                return REFUSED;
+            }
+        if (*value) {
+            options->voice = value;
+            return TAKEN;
+        }
+        *error = "--voice takes a voice name, not ''";
+        return REFUSED;
+    case OPT_SPEECH_RATE:
+        if (cmdline_number(value, SPEECH_RATE_MIN, SPEECH_RATE_MAX, &number) &&
+            number == (int)number) {
+            options->speech_rate = (int)number;
+            return TAKEN;
+        }
+        *error = std::string("--speech-rate takes a whole number from 80 to 450, not '") + value +
+                 "'";
+        return REFUSED;
     case OPT_PULL:
         if (cmdline_number(value, 0.0, 1.0, &options->pull))
             return TAKEN;
@@ -261,6 +297,9 @@ static const option long_options[] = {
     {"model", required_argument, nullptr, OPT_MODEL},
     {"context", required_argument, nullptr, OPT_CONTEXT},
     {"no-context", no_argument, nullptr, OPT_NO_CONTEXT},
+    {"speak", no_argument, nullptr, OPT_SPEAK},
+    {"voice", required_argument, nullptr, OPT_VOICE},
+    {"speech-rate", required_argument, nullptr, OPT_SPEECH_RATE},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
     {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
@@ -346,6 +385,8 @@ session_settings options_session_settings(const hex_options *options) {
         {"type", session_log_flag(options->type)},
         {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
         {"sound", session_log_flag(options->sound)},
+        {"speak", options->speak ? options->voice + " " + std::to_string(options->speech_rate)
+                                 : "no"},
         {"word_stage", std::to_string(options->word_stage)},
         {"context", options->no_context             ? "none"
                     : options->context_file.empty() ? find_runtime_file("context.mc")

@@ -26,6 +26,10 @@ struct hex_options {
     std::string model_file;   // --model FILE: the model instead of newmodel.mc
     std::string context_file; // --context FILE: the context model instead of context.mc
     bool no_context = false;  // --no-context: words predicted without the word before them
+    // Speech
+    bool speak = false;        // --speak: each word said when it is committed
+    std::string voice = "en";  // --voice NAME: an espeak-ng voice
+    int speech_rate = 175;     // --speech-rate WPM: 80..450
     // The defaults of the pull and of the word stage were chosen by measurement (BENCHMARKS.md,
     // "The word stage"): the stage of five and no pull; --pull 1 --word-stage 0 is the plain pull.
     double pull = 0.0;       // --pull F: factor of the model's attraction forces, 0..1

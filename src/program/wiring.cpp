@@ -3,6 +3,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "program/out_file.h"
+#include "program/speaking.h"
 #include "program/typing.h"
 #include "study/session.h"
 
@@ -10,6 +11,7 @@ static void after_update(const tick_record *tick) {
     // The text is kept before the copy task may clear it for its next phrase.
     if (out_file_active())
         out_file_keep(edit_written_text());
+    speak_what_was_written(tick);
     const int finished = session_finished_count();
     session_after_update(tick);
     if (session_finished_count() != finished)

@@ -63,8 +63,8 @@ line=$(cat "$work/out")
 [[ $line =~ $expected ]] || fail "printed '$line', expected /$expected/"
 echo "printed: $line"
 if [[ -n ${EXPECTED_STDERR:-} ]]; then
-    grep -Eq "$EXPECTED_STDERR" "$work/err" || fail "standard error lacks /$EXPECTED_STDERR/: $(cat "$work/err")"
+    grep -Eq -- "$EXPECTED_STDERR" "$work/err" || fail "standard error lacks /$EXPECTED_STDERR/: $(cat "$work/err")"
 fi
-if [[ -n ${UNEXPECTED_STDERR:-} ]] && grep -Eq "$UNEXPECTED_STDERR" "$work/err"; then
+if [[ -n ${UNEXPECTED_STDERR:-} ]] && grep -Eq -- "$UNEXPECTED_STDERR" "$work/err"; then
     fail "standard error holds /$UNEXPECTED_STDERR/: $(cat "$work/err")"
 fi

@@ -20,10 +20,10 @@ forbid() { # forbid FOLDER ROOM...: FOLDER's files include none of the ROOMs
     fi
 }
 
-for lower in base lattice motion path lmodel granular tracker platform; do
+for lower in base lattice motion path lmodel granular tracker platform speech; do
     forbid "$lower" interface study program
 done
-forbid base lattice motion path lmodel granular tracker platform
+forbid base lattice motion path lmodel granular tracker platform speech
 forbid interface study program
 forbid study program
 exit $status
