@@ -189,6 +189,52 @@ TEST_F(ContextModel, FollowersAndBackoffGiveEveryWordsProbability) {
     EXPECT_EQ(context_word_probability(root, model, "thank", "th"), 0.0);
 }
 
+// The user's own pairs mixed in: every word's probability is (1 - s) the model's plus s its
+// part of the user's pairs, the letters and the top words follow, a word the trie lacks backs
+// off, and no pairs give the file's context back.
+TEST_F(ContextModel, TheUsersPairsMixIntoTheirContext) {
+    const double s = 0.36;
+    const context_user_pair thank[] = {{"tea", 3}, {"you", 1}, {"zebra", 4}}; // no zebra
+    context_model_mix_user(model, root, "thank", thank, 3, s);
+    // Of the user's 8 pairs, tea holds 3 and you 1; zebra's 4 back off with the rest.
+    std::map<std::string, double> user = {{"tea", 3.0 / 8}, {"you", 1.0 / 8}};
+    double sum = 0.0;
+    for (const auto &[word, p] : expected("thank")) {
+        double mixed = (1 - s) * p + s * (user.count(word) ? user[word] : 0.0);
+        EXPECT_NEAR(context_word_probability(root, model, "thank", word.c_str()), mixed, 1e-12)
+            << word;
+        sum += context_word_probability(root, model, "thank", word.c_str());
+    }
+    EXPECT_LT(sum, 1.0); // zebra's part: the user's pairs of a word the trie cannot write
+    double probs[27];
+    ASSERT_NE(context_letter_probs(root, model, "thank", "t", probs), nullptr);
+    double letters = 0.0;
+    for (double p : probs)
+        letters += p;
+    EXPECT_NEAR(letters, 1.0, 1e-12);
+    context_candidate top[1];
+    ASSERT_EQ(context_top_words(root, model, "thank", "t", 1, top), 1);
+    EXPECT_STREQ(top[0].word, "tea"); // 0.64 * 0.056 + 0.36 * 3/8 = 0.17; "the" 0.16
+    // A context the file lacks: the user's pairs after "you".
+    const context_user_pair you[] = {{"the", 2}};
+    context_model_mix_user(model, root, "you", you, 1, 0.25);
+    const context_follower *first;
+    double backoff;
+    ASSERT_EQ(context_followers(model, "you", "", &first, &backoff), 1);
+    EXPECT_DOUBLE_EQ(first[0].prob, 0.25);
+    EXPECT_DOUBLE_EQ(backoff, 0.75);
+    // Mixed again with more pairs, and back to the file's with none.
+    const context_user_pair more[] = {{"the", 2}, {"then", 2}, {"they", 2}, {"to", 2}};
+    context_model_mix_user(model, root, "you", more, 4, 0.5);
+    ASSERT_EQ(context_followers(model, "you", "th", &first, &backoff), 3);
+    EXPECT_DOUBLE_EQ(first[2].prob, 0.125);
+    context_model_mix_user(model, root, "you", nullptr, 0, 0.5);
+    context_model_mix_user(model, root, "thank", nullptr, 0, s);
+    EXPECT_EQ(context_followers(model, "you", "", &first, &backoff), 0);
+    for (const auto &[word, p] : expected("thank"))
+        EXPECT_NEAR(context_word_probability(root, model, "thank", word.c_str()), p, 1e-12);
+}
+
 TEST_F(ContextModel, TopWordsAreExactWithTiesInAlphabeticalOrder) {
     for (const char *previous : {"", "thank", "to", "then"})
         for (const char *prefix : {"", "t", "th", "the"}) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <queue>
 #include <string>
@@ -58,6 +60,13 @@ struct context_model {
     // The shares of a context's followers added up in order: running[i] covers its followers
     // from the first up to and including i.
     std::vector<double> running;
+
+    // The contexts with the user's own pairs mixed in (context_model_mix_user), by previous word:
+    // they stand in for the file's. Their followers lie after the file's in followers and
+    // running, each context in a range of its own that it reuses while it is large enough.
+    std::map<std::string, context_entry> mixed;
+    std::map<std::string, uint32_t> mixed_room;
+    std::deque<std::string> user_words; // followers that the vocabulary lacks
 
     const char *word(uint32_t index) const { return text.data() + word_at[index]; }
 };
@@ -352,10 +361,8 @@ bool small_letters(const char *word, char *out) {
     return true;
 }
 
-const context_entry *find_context(const context_model *model, const char *previous) {
-    char word[CONTEXT_WORD_LETTERS + 1];
-    if (!model || !previous || !*previous || !small_letters(previous, word))
-        return nullptr;
+// The file's own context of a word in small letters.
+const context_entry *file_context(const context_model *model, const char *word) {
     auto at = std::lower_bound(model->contexts.begin(), model->contexts.end(), word,
                                [&](const context_entry &entry, const char *key) {
                                    return strcmp(model->word(entry.word), key) < 0;
@@ -363,6 +370,14 @@ const context_entry *find_context(const context_model *model, const char *previo
     if (at == model->contexts.end() || strcmp(model->word(at->word), word) != 0)
         return nullptr;
     return &*at;
+}
+
+const context_entry *find_context(const context_model *model, const char *previous) {
+    char word[CONTEXT_WORD_LETTERS + 1];
+    if (!model || !previous || !*previous || !small_letters(previous, word))
+        return nullptr;
+    auto mixed = model->mixed.find(word);
+    return mixed != model->mixed.end() ? &mixed->second : file_context(model, word);
 }
 
 // The followers of context whose words start with prefix (small letters): [*lo, *hi).
@@ -606,12 +621,88 @@ void context_model_release(context_model *model) {
     delete model;
 }
 
+// ---- The user's own pairs ----
+
+// The word id of a word of root in small letters, 0 when root holds no such word.
+static int32_t word_id_in(const ptrie_node *root, const char *word) {
+    const ptrie_node *node = root;
+    for (const char *c = word; *c && node; c++)
+        node = ptrie_isletter(*c) ? node->children[ptrie_code(*c)] : nullptr;
+    return node && node->counts[node->alphabet_size] > 0 ? node->word_id : 0;
+}
+
+void context_model_mix_user(context_model *model, const ptrie_node *root, const char *previous,
+                            const context_user_pair *pairs, int n, double share) {
+    char word[CONTEXT_WORD_LETTERS + 1];
+    if (!model || !previous || !small_letters(previous, word))
+        return;
+    long long total = 0;
+    for (int k = 0; k < n; k++)
+        total += pairs[k].count > 0 ? pairs[k].count : 0;
+    if (total == 0 || share <= 0.0) {
+        model->mixed.erase(word); // the file's context stands again
+        return;
+    }
+    // The followers by word: the file's with (1 - share) of their shares, the user's adding
+    // share times their part of the user's pairs.
+    struct merged_follower {
+        const char *word;
+        int32_t id;
+        double prob;
+    };
+    std::map<std::string, merged_follower> merged;
+    const context_entry *file = file_context(model, word);
+    for (uint32_t i = 0; file && i < file->count; i++) {
+        const context_follower &f = model->followers[file->first + i];
+        merged[f.word] = {f.word, f.word_id, (1.0 - share) * f.prob};
+    }
+    for (int k = 0; k < n; k++) {
+        char next[CONTEXT_WORD_LETTERS + 1];
+        if (pairs[k].count <= 0 || !small_letters(pairs[k].word, next))
+            continue;
+        int32_t id = word_id_in(root, next);
+        if (id == 0)
+            continue; // the trie cannot write it (yet): its share backs off
+        auto at = merged.find(next);
+        if (at == merged.end()) {
+            model->user_words.emplace_back(next);
+            at = merged.emplace(next, merged_follower{model->user_words.back().c_str(), id, 0.0})
+                     .first;
+        }
+        at->second.prob += share * (double)pairs[k].count / (double)total;
+    }
+    // Their range: the context's own while it is large enough, else a new one at the end.
+    uint32_t &room = model->mixed_room[word];
+    auto entry = model->mixed.find(word);
+    uint32_t first = entry != model->mixed.end() && merged.size() <= room
+                         ? entry->second.first
+                         : (uint32_t)model->followers.size();
+    if (first == model->followers.size()) {
+        room = (uint32_t)merged.size() * 2;
+        model->followers.resize(model->followers.size() + room);
+        model->running.resize(model->running.size() + room);
+    }
+    uint32_t at = first;
+    double kept = 0.0;
+    for (const auto &[key, follower] : merged) {
+        kept += follower.prob;
+        model->followers[at] = {follower.word, follower.id, follower.prob};
+        model->running[at] = kept;
+        at++;
+    }
+    double backoff = (1.0 - share) * (file ? file->backoff : 1.0);
+    model->mixed[word] = {file ? file->word : UINT32_MAX, first, (uint32_t)merged.size(), backoff};
+}
+
 long context_model_contexts(const context_model *model) {
     return model ? (long)model->contexts.size() : 0;
 }
 
 long context_model_pairs(const context_model *model) {
-    return model ? (long)model->followers.size() : 0;
+    long pairs = 0;
+    for (const context_entry &context : model ? model->contexts : std::vector<context_entry>())
+        pairs += (long)context.count;
+    return pairs;
 }
 
 // ---- Queries ----

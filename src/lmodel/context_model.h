@@ -49,6 +49,12 @@ struct context_follower {
     double prob;      // its discounted share of the previous word's pairs
 };
 
+// A pair the user wrote: the word that followed, and how often.
+struct context_user_pair {
+    const char *word;
+    int count;
+};
+
 struct context_candidate {
     char word[PLMODEL_WORD_CAPACITY]; // the prefix as typed, then small letters; cut at 49
     double prob;                      // P(word | previous word, prefix)
@@ -69,6 +75,17 @@ const char *context_model_read_error(void);
 // and the result is null, which every query takes as no context.
 context_model *context_model_load(const char *filename, const ptrie_node *root);
 void context_model_release(context_model *model); // null is allowed
+
+// Mixes the pairs a user wrote after previous into its context, as the personal model mixes the
+// user's words into the trie: with the user's pairs given (the words that followed previous and
+// how often; words the trie cannot write are left out) and share s,
+//   P(w | previous) = (1 - s) P_model(w | previous) + s count(w) / (the counts together),
+// which is again followers and a back-off: each follower's share is (1 - s) times the file's
+// plus s times its part of the user's pairs, the back-off (1 - s) times the file's. No pairs,
+// or s 0, give the file's context back. Pointers that context_followers gave are valid only
+// until the next call.
+void context_model_mix_user(context_model *model, const ptrie_node *root, const char *previous,
+                            const context_user_pair *pairs, int n, double share);
 
 // The words that have followers in the bound model, and their followers together.
 long context_model_contexts(const context_model *model);
