@@ -10,6 +10,7 @@
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
+#include "lmodel/pair_learner.h"
 #include "motion/dynamics.h"
 #include "platform/sys_text.h"
 #include "platform/sysutils.h"
@@ -202,9 +203,12 @@ void draw_zero_state(int group) {
 // A space. The editor refuses the word when the sentence is full: then nothing is learned.
 static void commit_word(void) {
     std::string word = edit_get_word_buf();
+    std::string previous = edit_previous_word();
     edit_space();
     if (personal_model && word_ptr == 0) {
         learner_commit(personal_model, word.c_str());
+        if (personal_pairs)
+            pair_learner_commit(personal_pairs, previous.c_str(), word.c_str());
         forget_word_candidates();
     }
 }
@@ -216,6 +220,8 @@ static void delete_back(void) {
     edit_backspace();
     if (personal_model && steps_back) {
         learner_withdraw(personal_model, edit_get_word_buf());
+        if (personal_pairs)
+            pair_learner_withdraw(personal_pairs, edit_previous_word(), edit_get_word_buf());
         forget_word_candidates();
     }
 }

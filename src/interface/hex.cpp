@@ -13,6 +13,7 @@
 #include "interface/word_stage.h"
 #include "lmodel/context_model.h"
 #include "lmodel/learner.h"
+#include "lmodel/pair_learner.h"
 #include "lmodel/plmodel.h"
 #include "motion/dynamics.h"
 #include "motion/ringbuffer.h"
@@ -51,6 +52,7 @@ spline *cspl = nullptr;
 ptrie_node *lmodel_root = nullptr;
 context_model *lmodel_context = nullptr;
 learner *personal_model = nullptr;
+pair_learner *personal_pairs = nullptr;
 SAMPLE *select_sound = nullptr, *hex_select_sound = nullptr, *back_hex_select_sound = nullptr;
 
 double repel_scale = -10.0, repel_size = 10.0;
@@ -113,6 +115,9 @@ static void read_model(const std::string &path) {
     if (learn_file)
         personal_model = learner_open(learn_file, lmodel_root);
     ptrie_normalize(lmodel_root);
+    if (learn_file)
+        personal_pairs = pair_learner_open((std::string(learn_file) + ".pairs").c_str(),
+                                           lmodel_context, lmodel_root);
     letter_probs = static_cast<double *>(std::calloc(27, sizeof(double)));
     require(letter_probs != nullptr, "hex", "letter_probs != NULL");
 }

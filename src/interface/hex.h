@@ -19,6 +19,7 @@ struct hashtable;
 struct ptrie_node;
 struct learner;
 struct context_model;
+struct pair_learner;
 struct SAMPLE;
 
 // ---- State written by the selection step of the grid pass --------------------------------
@@ -43,6 +44,9 @@ extern ptrie_node *lmodel_root;   // the language model
 // The context model read beside it (word pairs, lmodel/context_model.h), or null: no context.
 extern context_model *lmodel_context;
 extern learner *personal_model; // the learner of --learn, or null
+// With --learn, the user's word pairs (lmodel/pair_learner.h), kept beside the personal model in
+// FILE.pairs and mixed into the context model; null without --learn.
+extern pair_learner *personal_pairs;
 extern SAMPLE *select_sound, *hex_select_sound, *back_hex_select_sound;
 
 // ---- Constants of the frame (never written) -----------------------------------------------

@@ -3,6 +3,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "lmodel/learner.h"
+#include "lmodel/pair_learner.h"
 #include "program/out_file.h"
 #include "study/session.h"
 
@@ -86,6 +87,8 @@ int hex_finish(const end_request &why) {
     ok = print_text(edit_written_text()) && ok;
     if (personal_model)
         ok = learner_save(personal_model) && ok;
+    if (personal_pairs)
+        ok = pair_learner_save(personal_pairs) && ok;
     session_close(stderr);
     ok = !session_failed() && ok; // a log that could not be written, said when it failed
     finish_status = ok ? status_of(why) : 1;

@@ -10,6 +10,7 @@
 #include "interface/pointer_control.h"
 #include "interface/word_stage.h"
 #include "lmodel/learner.h"
+#include "lmodel/pair_learner.h"
 #include "lmodel/ptrie.h"
 #include "motion/dynamics.h"
 #include "program/options.h"
@@ -458,6 +459,7 @@ static double seconds_of(int ticks) {
 // The writer's model learns from what it writes; nothing is kept.
 static void start_learning(bool mixture) {
     personal_model = learner_open(nullptr, lmodel_root);
+    personal_pairs = pair_learner_open(nullptr, lmodel_context, lmodel_root);
     if (!mixture)
         learner_set_mixture(personal_model, {0.0, 1.0});
     ptrie_normalize(lmodel_root);
@@ -579,8 +581,10 @@ int main(int argc, char **argv) {
     std::vector<phrase_result> results;
     for (size_t i = 0; i < phrases.size(); i++) {
         phrase_result result = write_phrase(phrases[i], options.writer, &rng, headless_set_pointer);
-        if (personal_model)
+        if (personal_model) {
             learner_commit(personal_model, edit_get_word_buf());
+            pair_learner_commit(personal_pairs, edit_previous_word(), edit_get_word_buf());
+        }
         results.push_back(result);
         double seconds = seconds_of(result.ticks);
         print_row(std::to_string(i + 1).c_str(), seconds,
