@@ -544,9 +544,10 @@ TEST_F(Session, UnusablePhraseFilesAreRefusedBeforeTheLogIsCreated) {
     struct {
         const char *content; // null: no file
         const char *reason;
-    } cases[] = {{nullptr, "No such file or directory"},
-                 {" \n\n\t\n", "holds no phrase"},
-                 {"fine\n2 cats\n", ":2: a phrase holds only letters and spaces, not '2'"}};
+    } cases[] = {
+        {nullptr, "No such file or directory"},
+        {" \n\n\t\n", "holds no phrase"},
+        {"fine\nissue #2\n", ":2: a phrase holds only letters, digits, spaces and the marks"}};
     for (auto &c : cases) {
         if (c.content)
             write_file(phrases, c.content);

@@ -251,16 +251,12 @@ static bool take_rest(const std::string &rest) {
     return true;
 }
 
-// A word that a digit or a mark ended ("hello,") is committed before a take starts the next
-// one; one of opening marks alone ("(") takes it.
+// A word that a closing mark ended ("hello,") is committed before a take starts the next one;
+// after any other mark the taken word joins it ("don't", "e-mail", "(see").
 static void end_word_before_take(void) {
-    if (*edit_model_prefix())
-        return;
-    for (const char *c = edit_get_word_buf(); *c; c++)
-        if (std::isalnum((unsigned char)*c)) {
-            commit_word();
-            return;
-        }
+    const char *word = edit_get_word_buf();
+    if (word_ptr > 0 && std::strchr(".,?!:;)", word[word_ptr - 1]))
+        commit_word();
 }
 
 // Leaving the word stage by the move with this code: the candidate there is taken, any other

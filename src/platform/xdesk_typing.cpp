@@ -6,9 +6,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,12 +79,138 @@ void clear_modifiers(Display *desk) {
         tell_cleared(held | latched | locked);
 }
 
-void press(Display *desk, KeySym symbol) {
-    KeyCode code = XKeysymToKeycode(desk, symbol);
-    if (code == 0)
-        return;
+// The keysym that types c: a space, Return for a line end, and for the printable ASCII
+// characters the Latin-1 keysym of the same number; NoSymbol for anything else.
+KeySym keysym_of(char c) {
+    if (c == ' ')
+        return XK_space;
+    if (c == '\n')
+        return XK_Return;
+    const unsigned char code = (unsigned char)c;
+    return code > 0x20 && code < 0x7f ? (KeySym)code : NoSymbol;
+}
+
+// Where a keysym lies on the keyboard map: its key and the modifiers that give its level.
+struct key_place {
+    KeyCode code = 0;
+    unsigned int mods = 0;
+};
+
+// The modifiers that select level on a key of this type; false when no map entry gives it.
+bool level_mods(XkbKeyTypePtr type, int level, unsigned int *mods) {
+    *mods = 0;
+    if (level == 0)
+        return true;
+    for (int e = 0; e < type->map_count; e++)
+        if (type->map[e].active && type->map[e].level == level) {
+            *mods = type->map[e].mods.mask;
+            return true;
+        }
+    return false;
+}
+
+// The key of symbol in group (the active one), one that needs no modifier when there is such a
+// key, else the first found; false when the group has none.
+bool find_key(XkbDescPtr xkb, int group, KeySym symbol, key_place *found) {
+    bool any = false;
+    for (int code = xkb->min_key_code; code <= xkb->max_key_code; code++) {
+        const int groups = XkbKeyNumGroups(xkb, code);
+        if (groups == 0)
+            continue;
+        const int g = group % groups; // a key with fewer groups wraps, as XKB's default does
+        XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, g);
+        for (int level = 0; level < type->num_levels; level++) {
+            unsigned int mods;
+            if (XkbKeySymEntry(xkb, code, level, g) != symbol || !level_mods(type, level, &mods))
+                continue;
+            if (!any || (found->mods != 0 && mods == 0)) {
+                found->code = (KeyCode)code;
+                found->mods = mods;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+// A key the map leaves without symbols, bound to symbol on both levels; 0 when none is free.
+// The binding stays for the session and after it: a client that reads the map late still finds
+// it, and a later session finds the symbol there.
+KeyCode bind_free_key(Display *desk, KeySym symbol) {
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(desk, &min, &max);
+    KeySym *map = XGetKeyboardMapping(desk, (KeyCode)min, max - min + 1, &per);
+    if (!map)
+        return 0;
+    KeyCode spare = 0;
+    for (int code = max; code >= min && spare == 0; code--) {
+        bool empty = true;
+        for (int i = 0; i < per; i++)
+            empty = empty && map[(code - min) * per + i] == NoSymbol;
+        if (empty)
+            spare = (KeyCode)code;
+    }
+    XFree(map);
+    if (spare == 0)
+        return 0;
+    KeySym both[2] = {symbol, symbol};
+    XChangeKeyboardMapping(desk, spare, 2, both, 1);
+    XSync(desk, False);
+    return spare;
+}
+
+bool missing_told = false;
+
+// Presses and releases code with the modifiers in mods held, each through a key the modifier map
+// gives it (Shift, or the level-three shift, AltGr).
+void press(Display *desk, KeyCode code, unsigned int mods) {
+    std::vector<KeyCode> held;
+    if (mods != 0) {
+        XModifierKeymap *map = XGetModifierMapping(desk);
+        for (int m = 0; map && m < 8; m++)
+            if (mods & (1u << m))
+                for (int k = 0; k < map->max_keypermod; k++) {
+                    const KeyCode modifier = map->modifiermap[m * map->max_keypermod + k];
+                    if (modifier != 0) {
+                        held.push_back(modifier);
+                        break;
+                    }
+                }
+        if (map)
+            XFreeModifiermap(map);
+    }
+    for (KeyCode modifier : held)
+        XTestFakeKeyEvent(desk, modifier, True, CurrentTime);
     XTestFakeKeyEvent(desk, code, True, CurrentTime);
     XTestFakeKeyEvent(desk, code, False, CurrentTime);
+    for (auto m = held.rbegin(); m != held.rend(); ++m)
+        XTestFakeKeyEvent(desk, *m, False, CurrentTime);
+}
+
+// Types symbol as the keyboard map in its active group needs: its key with the modifiers of its
+// level, or, when the map has no key for it, a free key bound to it.
+void type_symbol(Display *desk, KeySym symbol) {
+    XkbDescPtr xkb = XkbGetMap(desk, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    XkbStateRec state;
+    const int group = XkbGetState(desk, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+    key_place place;
+    const bool on_map = xkb && find_key(xkb, group, symbol, &place);
+    if (xkb)
+        XkbFreeKeyboard(xkb, 0, True);
+    if (!on_map) {
+        place.code = bind_free_key(desk, symbol);
+        place.mods = 0;
+    }
+    if (place.code != 0) {
+        press(desk, place.code, place.mods);
+        return;
+    }
+    if (!missing_told)
+        std::fprintf(stderr,
+                     "hex: --type: the keyboard map has no key for '%s' and no free key to give "
+                     "it; it was not typed\n",
+                     XKeysymToString(symbol));
+    missing_told = true;
 }
 
 } // namespace
@@ -105,12 +231,9 @@ void sys_type_keys(int backspaces, const char *text) {
         return;
     clear_modifiers(desk);
     for (int i = 0; i < backspaces; i++)
-        press(desk, XK_BackSpace);
-    for (const char *c = text; *c; c++) {
-        if (*c == ' ')
-            press(desk, XK_space);
-        else if (std::isalpha((unsigned char)*c))
-            press(desk, XK_a + (std::tolower((unsigned char)*c) - 'a'));
-    }
+        type_symbol(desk, XK_BackSpace);
+    for (const char *c = text; *c; c++)
+        if (keysym_of(*c) != NoSymbol)
+            type_symbol(desk, keysym_of(*c));
     XFlush(desk);
 }

@@ -40,6 +40,7 @@ void make_moves(const symbol_moves &moves) {
     state_changed(dx, dy);
 }
 
+// The interface's own defaults here: every letter a capital, as the labels write them.
 TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
     select_state = 0;
     for (char c = 'a'; c <= 'z'; c++) {
@@ -47,11 +48,12 @@ TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
         symbol_moves moves;
         ASSERT_TRUE(symbol_moves_for(c, &moves)) << c;
         make_moves(moves);
-        EXPECT_EQ(written_text(), std::string(1, c)) << c;
+        const char capital = (char)std::toupper(c);
+        EXPECT_EQ(written_text(), std::string(1, capital)) << c;
         EXPECT_EQ(select_state, 0);
-        ASSERT_TRUE(symbol_moves_for((char)std::toupper(c), &moves));
+        ASSERT_TRUE(symbol_moves_for(capital, &moves));
         make_moves(moves);
-        EXPECT_EQ(written_text(), std::string(2, c));
+        EXPECT_EQ(written_text(), std::string(2, capital));
     }
     edit_init();
     edit_add_string("AB");
@@ -59,13 +61,20 @@ TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
     ASSERT_TRUE(symbol_moves_for(' ', &space));
     ASSERT_TRUE(symbol_moves_for(WRITER_BACKSPACE, &backspace));
     make_moves(space);
-    EXPECT_EQ(written_text(), "ab ");
+    EXPECT_EQ(written_text(), "AB ");
     make_moves(backspace);
     make_moves(backspace);
-    EXPECT_EQ(written_text(), "a");
+    EXPECT_EQ(written_text(), "A");
     symbol_moves none;
     EXPECT_FALSE(symbol_moves_for('1', &none));
     EXPECT_FALSE(symbol_moves_for('_', &none));
+}
+
+writer_view view_of(const std::string &written, int select_state) {
+    writer_view seen;
+    seen.written = written;
+    seen.select_state = select_state;
+    return seen;
 }
 
 TEST(WriterMoves, NextMoveWritesOnOrRecovers) {
@@ -81,16 +90,17 @@ TEST(WriterMoves, NextMoveWritesOnOrRecovers) {
         {"the", "tx", 0, 5},   // wrong letter: backspace group
         {"the", "tx", 5, 5},   // backspace itself
         {"the", "tx", 3, 6},   // wrong letter and wrong group: back first
-        {"the", "the ", 0, 5}, // one character too many
+        {"the", "thex", 0, 5}, // one character too many
+        {"the", "the ", 0, 0}, // its space after it, as a take leaves it: written
         {"the", "the", 0, 0},  // done
         {"the", "the", 4, 0},  // done, whatever group is left
     };
     for (const next_case &c : cases)
-        EXPECT_EQ(next_move(c.phrase, c.written, c.select_state), c.code)
+        EXPECT_EQ(next_move(c.phrase, view_of(c.written, c.select_state)), c.code)
             << "'" << c.phrase << "' after '" << c.written << "' in group " << c.select_state;
     // The way back out of an unwanted group writes nothing, from every group.
     for (int group = 1; group <= 6; group++) {
-        int code = next_move(group == 1 ? "t" : "e", "", group);
+        int code = next_move(group == 1 ? "t" : "e", view_of("", group));
         EXPECT_STREQ(letter_names[group - 1][code - 1], "") << group;
     }
 }
@@ -100,10 +110,12 @@ TEST(WriterMoves, PhrasesAreNormalised) {
         const char *line, *phrase;
         bool ok;
     } cases[] = {
-        {"  See  you\tLater \r", "see you later", true},
+        {"  See  you\tLater \r", "See you Later", true},
         {"", "", true},
-        {"it's late", "", false},
-        {"call 911", "", false},
+        {"it's late, call 911!", "it's late, call 911!", true},
+        {"Dear Bob, \\n  Thanks.\\nA", "Dear Bob,\nThanks.\nA", true}, // Enter, no space by it
+        {"issue #3", "", false},
+        {"a_b", "", false},
     };
     for (const phrase_case &c : cases) {
         std::string phrase, error;
@@ -389,7 +401,7 @@ void write_with_delay(sight_record *record) {
         record->pointer_y[tick] = last_pointer_y;
         // What it should have steered from: the view SIGHT_DELAY ticks before, or the first.
         const writer_view &seen = views[std::max(0, tick - SIGHT_DELAY)];
-        int code = next_move("see you later", seen.written, seen.select_state);
+        int code = next_move("see you later", seen);
         steer_between(seen.centre_x, seen.centre_y, seen.neighbour_x[code - 1],
                       seen.neighbour_y[code - 1], settings.gain, settings.track,
                       &record->expected_x[tick], &record->expected_y[tick]);
@@ -450,7 +462,7 @@ void run_one_frame(frame_record *record) {
     std::mt19937 rng(2);
     write_phrase("th", writer_settings(), &rng, headless_set_pointer);
     int x, y;
-    steer_pointer(next_move("the", written_text(), select_state), 1.5, 1.0, &x, &y);
+    steer_pointer(next_move("the", writer_look()), 1.5, 1.0, &x, &y);
     headless_set_pointer(x, y);
     probability_forces_on = frame_pull;
     headless_reset_digest();
@@ -477,7 +489,7 @@ TEST(WriterRun, PullOffChangesTheForcesAndNothingElse) {
     frame_pull = 0;
     frame_record off = in_fresh_process(run_one_frame);
 
-    EXPECT_STREQ(on.written, "th");
+    EXPECT_STREQ(on.written, "TH");
     EXPECT_EQ(on.drawing, off.drawing);
     EXPECT_EQ(on.cur_hex_x, off.cur_hex_x);
     EXPECT_EQ(on.cur_hex_y, off.cur_hex_y);
