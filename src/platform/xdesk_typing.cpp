@@ -3,12 +3,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -90,9 +92,10 @@ KeySym keysym_of(char c) {
     return code > 0x20 && code < 0x7f ? (KeySym)code : NoSymbol;
 }
 
-// Where a keysym lies on the keyboard map: its key and the modifiers that give its level.
+// Where a keysym lies on the keyboard map: its key, the group and the modifiers of its level.
 struct key_place {
     KeyCode code = 0;
+    int group = 0;
     unsigned int mods = 0;
 };
 
@@ -109,9 +112,9 @@ bool level_mods(XkbKeyTypePtr type, int level, unsigned int *mods) {
     return false;
 }
 
-// The key of symbol in group (the active one), one that needs no modifier when there is such a
-// key, else the first found; false when the group has none.
-bool find_key(XkbDescPtr xkb, int group, KeySym symbol, key_place *found) {
+// The key of symbol in group: one that needs no modifier when there is such a key, else the
+// first found; false when the group has none.
+bool find_in_group(XkbDescPtr xkb, int group, KeySym symbol, key_place *found) {
     bool any = false;
     for (int code = xkb->min_key_code; code <= xkb->max_key_code; code++) {
         const int groups = XkbKeyNumGroups(xkb, code);
@@ -124,8 +127,7 @@ bool find_key(XkbDescPtr xkb, int group, KeySym symbol, key_place *found) {
             if (XkbKeySymEntry(xkb, code, level, g) != symbol || !level_mods(type, level, &mods))
                 continue;
             if (!any || (found->mods != 0 && mods == 0)) {
-                found->code = (KeyCode)code;
-                found->mods = mods;
+                *found = {(KeyCode)code, group, mods};
                 any = true;
             }
         }
@@ -133,30 +135,64 @@ bool find_key(XkbDescPtr xkb, int group, KeySym symbol, key_place *found) {
     return any;
 }
 
-// A key the map leaves without symbols, bound to symbol on both levels; 0 when none is free.
-// The binding stays for the session and after it: a client that reads the map late still finds
-// it, and a later session finds the symbol there.
-KeyCode bind_free_key(Display *desk, KeySym symbol) {
+// The key of symbol in the active group, else in another group of the map.
+bool find_key(Display *desk, KeySym symbol, int active, key_place *found) {
+    XkbDescPtr xkb = XkbGetMap(desk, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb)
+        return false;
+    bool any = find_in_group(xkb, active, symbol, found);
+    for (int group = 0; group < XkbNumKbdGroups && !any; group++)
+        any = group != active && find_in_group(xkb, group, symbol, found);
+    XkbFreeKeyboard(xkb, 0, True);
+    return any;
+}
+
+// Keys this program gave a symbol of its own, the oldest first.
+std::vector<KeyCode> bound_keys;
+
+// A key the map leaves without symbols, or, when there is none, the one bound longest ago:
+// 0 when neither exists.
+KeyCode key_to_bind(Display *desk) {
     int min = 0, max = 0, per = 0;
     XDisplayKeycodes(desk, &min, &max);
     KeySym *map = XGetKeyboardMapping(desk, (KeyCode)min, max - min + 1, &per);
-    if (!map)
-        return 0;
     KeyCode spare = 0;
-    for (int code = max; code >= min && spare == 0; code--) {
+    for (int code = max; map && code >= min && spare == 0; code--) {
         bool empty = true;
         for (int i = 0; i < per; i++)
             empty = empty && map[(code - min) * per + i] == NoSymbol;
         if (empty)
             spare = (KeyCode)code;
     }
-    XFree(map);
-    if (spare == 0)
-        return 0;
-    KeySym both[2] = {symbol, symbol};
-    XChangeKeyboardMapping(desk, spare, 2, both, 1);
+    if (map)
+        XFree(map);
+    if (spare != 0 || bound_keys.empty())
+        return spare;
+    // Bound again: the focused program has had a moment to read the keys it typed before.
+    spare = bound_keys.front();
+    bound_keys.erase(bound_keys.begin());
     XSync(desk, False);
+    usleep(50000);
     return spare;
+}
+
+// A key bound to symbol, a letter with its other case on the second level, so that one key
+// serves both; 0 when no key can be bound. The binding stays after the program: a program that
+// reads the map late still finds it, and the next session finds the symbol there.
+KeyCode bind_key(Display *desk, KeySym symbol) {
+    const KeyCode code = key_to_bind(desk);
+    if (code == 0)
+        return 0;
+    KeySym lower, upper;
+    XConvertCase(symbol, &lower, &upper);
+    KeySym pair[2] = {lower, upper};
+    XChangeKeyboardMapping(desk, code, 2, pair, 1);
+    // The server tells the other programs of the change after the request: a key pressed at
+    // once could reach the focused one before it knows of the binding.
+    XSync(desk, False);
+    usleep(30000);
+    bound_keys.push_back(code);
+    return code;
 }
 
 bool missing_told = false;
@@ -187,30 +223,28 @@ void press(Display *desk, KeyCode code, unsigned int mods) {
         XTestFakeKeyEvent(desk, *m, False, CurrentTime);
 }
 
-// Types symbol as the keyboard map in its active group needs: its key with the modifiers of its
-// level, or, when the map has no key for it, a free key bound to it.
+// Types symbol as the keyboard map needs: its key in the active group with the modifiers of its
+// level; in another group, with that group locked for the key; where the map has none, on a key
+// bound to it.
 void type_symbol(Display *desk, KeySym symbol) {
-    XkbDescPtr xkb = XkbGetMap(desk, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
     XkbStateRec state;
-    const int group = XkbGetState(desk, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+    const int active = XkbGetState(desk, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     key_place place;
-    const bool on_map = xkb && find_key(xkb, group, symbol, &place);
-    if (xkb)
-        XkbFreeKeyboard(xkb, 0, True);
-    if (!on_map) {
-        place.code = bind_free_key(desk, symbol);
-        place.mods = 0;
-    }
-    if (place.code != 0) {
-        press(desk, place.code, place.mods);
+    if (!find_key(desk, symbol, active, &place) &&
+        !(bind_key(desk, symbol) && find_key(desk, symbol, active, &place))) {
+        if (!missing_told)
+            std::fprintf(stderr,
+                         "hex: --type: the keyboard map has no key for '%s' and none can be "
+                         "given it; it was not typed\n",
+                         XKeysymToString(symbol));
+        missing_told = true;
         return;
     }
-    if (!missing_told)
-        std::fprintf(stderr,
-                     "hex: --type: the keyboard map has no key for '%s' and no free key to give "
-                     "it; it was not typed\n",
-                     XKeysymToString(symbol));
-    missing_told = true;
+    if (place.group != active)
+        XkbLockGroup(desk, XkbUseCoreKbd, place.group);
+    press(desk, place.code, place.mods);
+    if (place.group != active)
+        XkbLockGroup(desk, XkbUseCoreKbd, state.locked_group);
 }
 
 } // namespace
