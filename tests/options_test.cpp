@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace {
@@ -254,6 +255,40 @@ TEST(Options, TheGazePresetYieldsToTheOptionsAroundIt) {
         EXPECT_EQ(options.word_stage, c.word_stage) << c.words[0];
         EXPECT_EQ(options.rest_zone, c.rest_zone) << c.words[0];
     }
+}
+
+} // namespace
+
+namespace {
+
+// The letters as hex writes them: sentence case, auto-capitals and the double space's stop by
+// default, each of earlier versions' ways back by its option, and all in the log's header.
+TEST(Options, TheLettersCaseAndTheDoubleSpace) {
+    const struct {
+        std::vector<const char *> words;
+        const char *text_case, *auto_capitals, *double_space;
+    } cases[] = {
+        {{}, "sentence", "yes", "yes"},
+        {{"--capitals"}, "capitals", "no", "yes"},
+        {{"--no-auto-capitals"}, "sentence", "no", "yes"},
+        {{"--no-double-space"}, "sentence", "yes", "no"},
+    };
+    for (const auto &c : cases) {
+        hex_options options;
+        std::string error;
+        ASSERT_TRUE(parse(c.words, &options, &error)) << error;
+        std::map<std::string, std::string> header;
+        for (const header_field &field : options_session_settings(&options).recorded)
+            header[field.key] = field.value;
+        const std::string name = c.words.empty() ? "defaults" : c.words[0];
+        EXPECT_EQ(header["text_case"], c.text_case) << name;
+        EXPECT_EQ(header["auto_capitals"], c.auto_capitals) << name;
+        EXPECT_EQ(header["double_space"], c.double_space) << name;
+    }
+    hex_options options;
+    std::string error;
+    EXPECT_FALSE(parse({"--capitals=yes"}, &options, &error));
+    EXPECT_EQ(error, "--capitals takes no value");
 }
 
 } // namespace

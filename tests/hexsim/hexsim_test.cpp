@@ -7,6 +7,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
@@ -204,6 +205,99 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_EQ(record.wrong_crossings, 0);
     EXPECT_EQ(record.crossings, 2 * 13); // two moves a character, no detour
     EXPECT_LT(record.ticks, 60 * 100);
+}
+
+// With the program's letters (sentence case, auto-capitals, the double space) and its "more"
+// stage: capitals by the shift and by the start of a sentence, marks and digits from the symbol
+// table, Enter from [MORE], through the real update.
+void write_marks_and_capitals(phrase_record *record) {
+    std::srand(1);
+    std::mt19937 rng(1);
+    more_stage_on = 1;
+    text_case = TEXT_CASE_SENTENCE;
+    auto_capitals_on = double_space_stop_on = 1;
+    phrase_result result = write_phrase("Hello, World? I have 2 cats.\nSee you at 10:30!",
+                                        writer_settings(), &rng, headless_set_pointer);
+    record->ticks = result.ticks;
+    record->crossings = result.crossings;
+    record->wrong_crossings = result.wrong_crossings;
+    record->exact = result.exact;
+    std::snprintf(record->written, sizeof record->written, "%s", written_text().c_str());
+}
+
+TEST(WriterRun, CapitalsMarksDigitsAndEnterAreWrittenThroughTheRealUpdate) {
+    phrase_record record = in_fresh_process(write_marks_and_capitals);
+    EXPECT_TRUE(record.exact);
+    EXPECT_STREQ(record.written, "Hello, World? I have 2 cats.\nSee you at 10:30!");
+    EXPECT_EQ(record.wrong_crossings, 0);
+}
+
+// The character next: the phrase's, or a space where two write ". " after a word, or a mark or
+// Enter that takes the place of a space after a word; a backspace off track.
+TEST(WriterMoves, TheNextCharacterKnowsTheDoubleSpaceAndTheMarksAfterASpace) {
+    const struct {
+        const char *phrase, *written;
+        int double_space;
+        char next;
+    } cases[] = {
+        {"Hi. Ok", "Hi", 1, ' '},              // the first space of the two
+        {"Hi. Ok", "Hi ", 1, ' '},             // and the second
+        {"Hi. Ok", "Hi", 0, '.'},              // without them, the full stop itself
+        {"Hi.", "Hi ", 1, ' '},                // at the phrase's end too
+        {"e.g", "e", 1, '.'},                  // not within a word
+        {"Hi, ok", "Hi ", 0, ','},             // a take's space: the comma goes before it
+        {"Hi\nok", "Hi ", 0, '\n'},            // and Enter takes its place
+        {"Hi-ok", "Hi ", 0, WRITER_BACKSPACE}, // a hyphen does not
+        {"hi ok", "Hi O", 0, 'k'},             // a capital where the phrase has a small letter
+        {"Hi Ok", "hi", 0, WRITER_BACKSPACE},  // a small letter where it has a capital
+        {"Hi", "Hi ", 0, 0},                   // written, with a space after it
+    };
+    for (const auto &c : cases) {
+        double_space_stop_on = c.double_space;
+        EXPECT_EQ(next_character(c.phrase, c.written), c.next)
+            << "'" << c.phrase << "' after '" << c.written << "'";
+    }
+    double_space_stop_on = 0;
+}
+
+// The way to a slot that is not in the table that stands: [MORE] and [?123] for a mark or the
+// shift, [abc] for a letter or Enter from the symbol table, the way back out of "more".
+TEST(WriterMoves, TheMoreStageAndTheSymbolTableAreReachedByTheirMoves) {
+    more_stage_on = 1;
+    int comma_group, comma_move, letters_group, letters_move, shift_group, shift_move;
+    ASSERT_TRUE(table_moves(1, SYMBOL_MARK, ',', &comma_group, &comma_move));
+    ASSERT_TRUE(table_moves(1, SYMBOL_LETTERS, 0, &letters_group, &letters_move));
+    ASSERT_TRUE(table_moves(1, SYMBOL_SHIFT, 0, &shift_group, &shift_move));
+    const struct {
+        const char *phrase, *written;
+        bool symbols, more, capital;
+        int select_state, code;
+    } cases[] = {
+        {"a,", "a", false, false, true, 0, MORE_GROUP},
+        {"a,", "a", false, false, true, MORE_GROUP, MORE_MOVE},
+        {"a,", "a", false, true, true, 0, more_move_of(SYMBOL_SYMBOLS)},
+        {"a,", "a", true, false, true, 0, comma_group},
+        {"a,", "a", true, false, true, comma_group, comma_move},
+        {"a,b", "a,", true, false, true, 0, letters_group},            // back to the letters
+        {"a\nb", "a", true, false, true, letters_group, letters_move}, // Enter: from the letters
+        {"a\nb", "a", false, true, true, 0, more_move_of(SYMBOL_ENTER)},
+        {"ab", "a", false, true, true, 0, way_back_move(MORE_MOVE)}, // a letter: out of "more"
+        {"aB", "a", false, false, false, 0, MORE_GROUP},             // a capital: the shift
+        {"aB", "a", true, false, false, shift_group, shift_move},
+        {"a ", "a", true, false, true, 2, 6}, // the space where the letters have it
+    };
+    for (const auto &c : cases) {
+        writer_view seen;
+        seen.written = c.written;
+        seen.symbol_table = c.symbols;
+        seen.more_stage = c.more;
+        seen.next_capital = c.capital;
+        seen.select_state = c.select_state;
+        EXPECT_EQ(next_move(c.phrase, seen), c.code)
+            << "'" << c.phrase << "' after '" << c.written << "', table " << c.symbols << ", more "
+            << c.more << ", group " << c.select_state;
+    }
+    more_stage_on = 0;
 }
 
 // A writer with the word stage, through the real loop and model: every word it takes costs
