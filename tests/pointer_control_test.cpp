@@ -191,3 +191,23 @@ TEST_F(PointerControl, TheSentenceWrapsWithinTheWindowAtATextSize) {
 }
 
 } // namespace
+
+namespace {
+
+// At a text size a line end of the sentence starts a new line.
+TEST_F(PointerControl, AtATextSizeALineEndStartsANewLine) {
+    text_size = 16;
+    edit_add_string("Hi,");
+    edit_enter();
+    edit_add_string("Bob");
+    edit_space();
+    fake_sys_calls.clear();
+    draw_sentence();
+    std::vector<draw_call> lines = fake_sys_calls_of(draw_kind::text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Hi,");
+    EXPECT_EQ(lines[1].text, "Bob");
+    EXPECT_GE(lines[1].y1, lines[0].y1 + 16);
+}
+
+} // namespace
