@@ -742,6 +742,7 @@ TEST_F(Session, MarksDigitsAndEnterInTheCopyTask) {
 
     log_table table = read_table(phrase_log);
     ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_TRUE(table.well_formed && read_table(log).well_formed); // the quoted marks
     struct {
         const char *column, *first, *second;
     } expected[] = {
