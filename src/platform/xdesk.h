@@ -32,7 +32,7 @@ unsigned long sys_focus_window(void);
 // skipped. Each goes out on its key with the modifiers its level needs on the keyboard map
 // (Shift, AltGr), in the active group or else in another with that group locked for the key; or,
 // when the map has none, on a key bound to it: a free one, or the one bound longest ago (said
-// once on stderr when no key can be bound). Modifiers that would change the keys (Shift, Lock, Control, Alt
-// and the others but Num Lock), held, latched or locked, are cleared first, and said once on
-// stderr: no key goes out as a shortcut.
+// once on stderr when no key can be bound). Modifiers that would change the keys (Shift, Lock,
+// Control, Alt and the others but Num Lock), held, latched or locked, are cleared first, and
+// said once on stderr: no key goes out as a shortcut.
 void sys_type_keys(int backspaces, const char *text);
