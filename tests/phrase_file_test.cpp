@@ -70,7 +70,7 @@ TEST_F(PhraseFile, RefusesWhatTheInterfaceCannotWriteWithFileAndLine) {
     } cases[] = {
         // The marks the symbol table lacks, and the underscore, which the labels use as the
         // space.
-        {"ok\nissue #3\n", "2: " + marks + "'#'"},
+        {"ok\nroom #3\n", "2: " + marks + "'#'"},
         {"a_b\n", "1: " + marks + "'_'"},
         {"a+b=c\n", "1: " + marks + "'+'"},
         {std::string("ab\0cd\n", 6), "1: " + marks + "byte 0x00"},

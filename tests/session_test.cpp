@@ -561,7 +561,7 @@ TEST_F(Session, UnusablePhraseFilesAreRefusedBeforeTheLogIsCreated) {
     } cases[] = {
         {nullptr, "No such file or directory"},
         {" \n\n\t\n", "holds no phrase"},
-        {"fine\nissue #2\n", ":2: a phrase holds only letters, digits, spaces and the marks"}};
+        {"fine\nroom #2\n", ":2: a phrase holds only letters, digits, spaces and the marks"}};
     for (auto &c : cases) {
         if (c.content)
             write_file(phrases, c.content);

@@ -115,7 +115,7 @@ TEST(WriterMoves, PhrasesAreNormalised) {
         {"", "", true},
         {"it's late, call 911!", "it's late, call 911!", true},
         {"Dear Bob, \\n  Thanks.\\nA", "Dear Bob,\nThanks.\nA", true}, // Enter, no space by it
-        {"issue #3", "", false},
+        {"room #3", "", false},
         {"a_b", "", false},
     };
     for (const phrase_case &c : cases) {
