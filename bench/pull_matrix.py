@@ -11,7 +11,9 @@ Run by hand from the source folder after a build (minutes, not for CI):
                          [--baseline NAME] [--rule human|gaze] [--max-seconds 60]
 
 A setting is "name:options", the options as hexsim takes them. wpm counts only the phrases
-written exactly (the time of every phrase counts), as in BENCHMARKS.md.
+written exactly (the time of every phrase counts), as in BENCHMARKS.md. A phrase file may hold
+what the interface writes: capitals, digits, the marks of the symbol table and Enter (written
+"\\n", which hexsim prints as it stands and counts here as one character).
 
 The rule (--rule human): against the baseline (no pull, no stage), a setting (a) is no slower
 for any human-like profile, (b) loses no phrase (of any seed) that the baseline writes exactly,
@@ -60,7 +62,7 @@ def run(build, phrases, profile, setting, seed, max_seconds):
     if total is None:
         raise SystemExit("hexsim gave no total: " + " ".join(command))
     seconds, cpc, wrong, exact = total
-    chars = sum(len(phrase) - 1 for ok, phrase in rows.values() if ok)
+    chars = sum(len(phrase.replace("\\n", "\n")) - 1 for ok, phrase in rows.values() if ok)
     wpm = chars / 5 / seconds * 60 if seconds > 0 else 0.0
     return {"wpm": wpm, "cpc": cpc, "wrong": wrong, "exact": exact,
             "written": {number for number, (ok, _) in rows.items() if ok}}

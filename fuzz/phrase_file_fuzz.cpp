@@ -1,8 +1,9 @@
 // Phrase files (hex --phrases FILE): whatever the bytes, the reader either refuses them with a
-// reason that names the file, or hands back phrases that the interface can write: letters and
-// spaces only, no outer space, within the sentence's and the word's capacity. Choosing a
-// shuffled subset keeps to what was read.
+// reason that names the file, or hands back phrases that the interface can write: letters,
+// digits, the symbol table's marks and spaces only, no outer space, within the sentence's and
+// the word's capacity. Choosing a shuffled subset keeps to what was read.
 #include "fuzz_file.h"
+#include "interface/layout.h"
 #include "study/phrase_file.h"
 
 #include <algorithm>
@@ -15,10 +16,9 @@ static bool writable(const std::string &phrase) {
         return false;
     size_t word = 0;
     for (char c : phrase) {
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && c != ' ')
+        if (!layout_writes(c))
             return false;
-        word = letter ? word + 1 : 0;
+        word = c != ' ' ? word + 1 : 0;
         if (word > PHRASE_MAX_WORD)
             return false;
     }

@@ -125,3 +125,87 @@ TEST(EditBuffers, TextJoinsSentenceAndWordWithTheirSpace) {
 }
 
 } // namespace
+
+namespace {
+
+// One operation of the cases below: "_" a space, "<" a backspace, "|" Enter, "m:X" the mark X,
+// anything else letters added to the word.
+void apply_with_marks(const std::string &op) {
+    if (op == "|")
+        edit_enter();
+    else if (op.rfind("m:", 0) == 0)
+        edit_add_mark(op[2]);
+    else
+        apply(op);
+}
+
+TEST(EditBuffers, MarksEnterAndTheDoubleSpace) {
+    const struct {
+        const char *name;
+        int double_space;
+        std::string start_sentence;
+        std::vector<std::string> operations;
+        std::string word, sentence;
+    } cases[] = {
+        {"a mark joins the word", 0, "", {"HI", "m:,"}, "HI,", ""},
+        {"a closing mark goes before a word's space", 0, " HI ", {"m:,"}, "", " HI, "},
+        {"an opening mark starts a word", 0, " HI ", {"m:("}, "(", " HI "},
+        {"after a space of its own it stays", 0, " HI ", {"_", "m:."}, ".", " HI  "},
+        {"Enter commits the word", 0, "", {"HI", "|"}, "", " HI\n"},
+        {"Enter takes the place of a word's space", 0, " HI ", {"|"}, "", " HI\n"},
+        {"a word after Enter needs no space", 0, " HI ", {"|", "OK", "_"}, "", " HI\nOK "},
+        {"a backspace deletes Enter and steps back", 0, " HI ", {"|", "<"}, "HI", ""},
+        {"two spaces after a word: a full stop", 1, " HI ", {"_"}, "", " HI. "},
+        {"and a backspace takes its space", 1, " HI ", {"_", "<"}, "HI.", ""},
+        {"after a mark two spaces stay", 1, " HI, ", {"_"}, "", " HI,  "},
+        {"two spaces without the setting", 0, " HI ", {"_"}, "", " HI  "},
+    };
+    for (const auto &c : cases) {
+        edit_init();
+        double_space_stop_on = c.double_space;
+        build_sentence(c.start_sentence);
+        ASSERT_EQ(edit_get_sentence_buf(), c.start_sentence) << c.name;
+        for (const std::string &op : c.operations)
+            apply_with_marks(op);
+        EXPECT_EQ(edit_get_word_buf(), c.word) << c.name;
+        EXPECT_EQ(edit_get_sentence_buf(), c.sentence) << c.name;
+        EXPECT_EQ(word_ptr, (int)c.word.size()) << c.name;
+    }
+    double_space_stop_on = 0;
+}
+
+// What the model is given: the word's last letters, and the word before them unless a sentence
+// ends between; and whether a letter written now starts a sentence.
+TEST(EditBuffers, ThePrefixTheWordBeforeAndTheSentenceStart) {
+    const struct {
+        std::string sentence, word;
+        const char *prefix, *previous;
+        bool start;
+    } cases[] = {
+        {"", "", "", "", true},
+        {" HELLO ", "WOR", "WOR", "hello", false},
+        {" HELLO, ", "", "", "hello", false},
+        {"", "HELLO,", "", "hello", false},
+        {"", "DON'T", "T", "don", false},
+        {" I HAVE 3 ", "AP", "AP", "have", false},
+        {" THE END. ", "", "", "", true},
+        {" THE END. ", "NE", "NE", "", false},
+        {" E.G. ", "", "", "", true},
+        {" REALLY?\" ", "", "", "", true},
+        {" THE END.", "", "", "", false}, // no space yet: "www.x" goes on small
+        {" HI\n", "", "", "", true},
+        {"", "(", "", "", true},
+        {" SAID ", "\"", "", "said", false},
+    };
+    for (const auto &c : cases) {
+        edit_init();
+        build_sentence(c.sentence);
+        edit_add_string(c.word.c_str());
+        const std::string text = c.sentence + "|" + c.word;
+        EXPECT_STREQ(edit_model_prefix(), c.prefix) << text;
+        EXPECT_STREQ(edit_previous_word(), c.previous) << text;
+        EXPECT_EQ(edit_at_sentence_start(), c.start) << text;
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace {
@@ -275,6 +276,36 @@ TEST(Options, SpeechSettings) {
     EXPECT_TRUE(options.speak);
     EXPECT_EQ(options.voice, "en-us");
     EXPECT_EQ(options.speech_rate, 220);
+}
+
+// The letters as hex writes them: sentence case, auto-capitals and the double space's stop by
+// default, each of earlier versions' ways back by its option, and all in the log's header.
+TEST(Options, TheLettersCaseAndTheDoubleSpace) {
+    const struct {
+        std::vector<const char *> words;
+        const char *text_case, *auto_capitals, *double_space;
+    } cases[] = {
+        {{}, "sentence", "yes", "yes"},
+        {{"--capitals"}, "capitals", "no", "yes"},
+        {{"--no-auto-capitals"}, "sentence", "no", "yes"},
+        {{"--no-double-space"}, "sentence", "yes", "no"},
+    };
+    for (const auto &c : cases) {
+        hex_options options;
+        std::string error;
+        ASSERT_TRUE(parse(c.words, &options, &error)) << error;
+        std::map<std::string, std::string> header;
+        for (const header_field &field : options_session_settings(&options).recorded)
+            header[field.key] = field.value;
+        const std::string name = c.words.empty() ? "defaults" : c.words[0];
+        EXPECT_EQ(header["text_case"], c.text_case) << name;
+        EXPECT_EQ(header["auto_capitals"], c.auto_capitals) << name;
+        EXPECT_EQ(header["double_space"], c.double_space) << name;
+    }
+    hex_options options;
+    std::string error;
+    EXPECT_FALSE(parse({"--capitals=yes"}, &options, &error));
+    EXPECT_EQ(error, "--capitals takes no value");
 }
 
 } // namespace

@@ -43,6 +43,10 @@ TEST_F(PhraseFile, ReadsOnePhrasePerLineTrimmedAndSkipsBlankLines) {
         {"Hi There\r\n\tok\t\r\n", {"Hi There", "ok"}}, // case kept; CRLF lines
         {"no final newline", {"no final newline"}},
         {"two  spaces\n", {"two  spaces"}}, // the interface writes two spaces too
+        // Capitals, digits and every mark of the symbol table, kept as they stand.
+        {"Don't stop, OK? 2 cats (at 10:30); \"yes\" - no!\n",
+         {"Don't stop, OK? 2 cats (at 10:30); \"yes\" - no!"}},
+        {"mail a@b.co / 50% & $3.\n", {"mail a@b.co / 50% & $3."}},
         // The longest phrase and the longest word, trailing spaces beyond the length.
         {words(14, 72) + "\n", {words(14, 72)}},
         {words(14, 72) + std::string(5000, ' ') + "\n", {words(14, 72)}},
@@ -58,16 +62,21 @@ TEST_F(PhraseFile, ReadsOnePhrasePerLineTrimmedAndSkipsBlankLines) {
 }
 
 TEST_F(PhraseFile, RefusesWhatTheInterfaceCannotWriteWithFileAndLine) {
+    const std::string marks = "a phrase holds only letters, digits, spaces and the marks , \" - ' "
+                              ". : ; ? ! ) ( % @ & $ /, not ";
     struct {
         std::string bytes;
         std::string reason; // after "PATH:"
     } cases[] = {
-        {"ok\ndon't stop, ok?\n", "2: a phrase holds only letters and spaces, not '''"},
-        {"2 cats\n", "1: a phrase holds only letters and spaces, not '2'"},
-        {std::string("ab\0cd\n", 6), "1: a phrase holds only letters and spaces, not byte 0x00"},
-        {"a\tb\n", "1: a phrase holds only letters and spaces, not byte 0x09"},
-        {"a\rb\n", "1: a phrase holds only letters and spaces, not byte 0x0d"},
-        {"caf\xc3\xa9\n", "1: a phrase holds only letters and spaces, not byte 0xc3"},
+        // The marks the symbol table lacks, and the underscore, which the labels use as the
+        // space.
+        {"ok\nroom #3\n", "2: " + marks + "'#'"},
+        {"a_b\n", "1: " + marks + "'_'"},
+        {"a+b=c\n", "1: " + marks + "'+'"},
+        {std::string("ab\0cd\n", 6), "1: " + marks + "byte 0x00"},
+        {"a\tb\n", "1: " + marks + "byte 0x09"},
+        {"a\rb\n", "1: " + marks + "byte 0x0d"},
+        {"caf\xc3\xa9\n", "1: " + marks + "byte 0xc3"},
         {"\n\n" + words(14, 72) + "b\n",
          "3: a phrase is longer than the 1021 characters the sentence holds"},
         {words(1, 128) + "\n", "1: a word is longer than the 127 letters"},

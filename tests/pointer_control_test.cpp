@@ -50,6 +50,7 @@ class PointerControl : public ::testing::Test {
         acc = nullptr;
         reset_interface_state();
         rest_zone_on = quit_symbol_on = 0;
+        more_stage_open = 0;
         text_size = 0;
     }
 };
@@ -134,18 +135,22 @@ TEST_F(PointerControl, ThePlaneRestsOutsideTheWindowAndOnTheTextsWithTheRestZone
     }
 }
 
-TEST_F(PointerControl, TheEndingSymbolOnlyWhenAskedFor) {
+TEST_F(PointerControl, TheEndingStandsInTheMoreStageOnlyWhenAskedFor) {
+    const int up_left = 6;
     for (int on : {0, 1}) {
         reset_interface_state();
         quit_symbol_on = on;
-        select_state = QUIT_GROUP;
-        EXPECT_STREQ(shown_label(QUIT_GROUP, QUIT_MOVE - 1), on ? quit_label : "");
+        select_state = MORE_GROUP;
+        EXPECT_STREQ(shown_label(MORE_GROUP, MORE_MOVE - 1), on ? more_label : "");
         // The way back stays empty either way.
-        EXPECT_STREQ(shown_label(QUIT_GROUP, way_back_move(QUIT_GROUP) - 1), "");
-        int step_down_x = 0, step_down_y = 2;
+        EXPECT_STREQ(shown_label(MORE_GROUP, way_back_move(MORE_GROUP) - 1), "");
+        const int step_down_x = 0, step_down_y = 2, step_up_left_x = -2, step_up_left_y = -1;
         state_changed(step_down_x, step_down_y);
+        EXPECT_EQ(more_stage_open, on);
+        EXPECT_STREQ(shown_label(0, up_left - 1), on ? quit_label : "WVLMN");
+        state_changed(step_up_left_x, step_up_left_y);
         EXPECT_EQ(pointer_ending_chosen(), on);
-        EXPECT_EQ(select_state, 0);
+        EXPECT_EQ(select_state, on ? 0 : 6);
         EXPECT_STREQ(edit_get_word_buf(), "");
     }
 }
@@ -183,6 +188,26 @@ TEST_F(PointerControl, TheSentenceWrapsWithinTheWindowAtATextSize) {
     sentence.erase(0, sentence.find_first_not_of(' '));
     sentence.erase(sentence.find_last_not_of(' ') + 1);
     EXPECT_EQ(joined, sentence);
+}
+
+} // namespace
+
+namespace {
+
+// At a text size a line end of the sentence starts a new line.
+TEST_F(PointerControl, AtATextSizeALineEndStartsANewLine) {
+    text_size = 16;
+    edit_add_string("Hi,");
+    edit_enter();
+    edit_add_string("Bob");
+    edit_space();
+    fake_sys_calls.clear();
+    draw_sentence();
+    std::vector<draw_call> lines = fake_sys_calls_of(draw_kind::text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "Hi,");
+    EXPECT_EQ(lines[1].text, "Bob");
+    EXPECT_GE(lines[1].y1, lines[0].y1 + 16);
 }
 
 } // namespace

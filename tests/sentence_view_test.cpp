@@ -26,6 +26,7 @@ TEST(SentenceOnScreen, ShowsTheEndOfALongSentenceAndMarksAFullOne) {
         {"full: marked", longer, true, "..." + (longer + " [full]").substr(longer.size() + 7 - 95),
          255, 90, 60},
         {"full and short (a long word waits)", " HI ", true, " HI  [full]", 255, 90, 60},
+        {"a line end on the one line", " Hi,\nBob. ", false, " Hi, | Bob. ", 255, 255, 0},
     };
     for (const auto &c : cases) {
         const sentence_view view = sentence_on_screen(c.sentence.c_str(), 790, c.full);

@@ -3,6 +3,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/take_word.h"
 #include "interface/texts.h"
 #include "interface/word_stage.h"
@@ -161,6 +162,19 @@ class Session : public ::testing::Test {
         fake_now += ms;
         tick_record tick = hex_tick_record();
         session_after_update(&tick);
+    }
+    // The two moves of the slot of kind (and character c) in a table (symbols 0 or 1).
+    void moves_in_table(int symbols, symbol_kind kind, char c) {
+        int group = 0, slot = 0;
+        ASSERT_TRUE(table_moves(symbols, kind, c, &group, &slot)) << kind << " " << c;
+        move(group);
+        move(slot);
+    }
+    // From the letters into the symbol table: the group QX <-, [MORE], [?123].
+    void open_symbols() {
+        move(MORE_GROUP);
+        move(MORE_MOVE);
+        move(more_move_of(SYMBOL_SYMBOLS));
     }
     // Writes text: letters, ' ' for a space and '<' for a backspace, two moves each.
     void write(const std::string &text) {
@@ -544,9 +558,10 @@ TEST_F(Session, UnusablePhraseFilesAreRefusedBeforeTheLogIsCreated) {
     struct {
         const char *content; // null: no file
         const char *reason;
-    } cases[] = {{nullptr, "No such file or directory"},
-                 {" \n\n\t\n", "holds no phrase"},
-                 {"fine\n2 cats\n", ":2: a phrase holds only letters and spaces, not '2'"}};
+    } cases[] = {
+        {nullptr, "No such file or directory"},
+        {" \n\n\t\n", "holds no phrase"},
+        {"fine\nroom #2\n", ":2: a phrase holds only letters, digits, spaces and the marks"}};
     for (auto &c : cases) {
         if (c.content)
             write_file(phrases, c.content);
@@ -684,6 +699,70 @@ TEST_F(Session, TheInputStreamHoldsEverySelection) {
         EXPECT_EQ(table.rows[0][e.column], e.taken) << e.column;
         EXPECT_EQ(table.rows[1][e.column], e.spaced) << e.column;
     }
+}
+
+// The symbol table and Enter in the copy task, as the program sets the letters: the phrase's
+// case and marks kept, its capitals matched by either case, the commands in the input stream,
+// Enter finishing a phrase as the space does and counted as a character within one.
+TEST_F(Session, MarksDigitsAndEnterInTheCopyTask) {
+    write_file(phrases, "hi, you?\nok 2\n");
+    more_stage_on = 1;
+    text_case = TEXT_CASE_SENTENCE;
+    auto_capitals_on = 1;
+    std::string error;
+    ASSERT_TRUE(open(phrases, log, &error)) << error;
+    fake_sys_recording = true;
+    session_draw_phrase();
+    EXPECT_EQ(fake_sys_calls_of(draw_kind::text_small).at(0).text, " hi, you?"); // as written
+    fake_sys_recording = false;
+    // "Hi", [MORE] [?123] ",", the table's space, "you", the table again and "?", [abc], and
+    // [MORE] [ENTER], which finishes the phrase.
+    write("HI");
+    open_symbols();
+    moves_in_table(1, SYMBOL_MARK, ',');
+    moves_in_table(1, SYMBOL_SPACE, 0);
+    write("YOU");
+    open_symbols();
+    moves_in_table(1, SYMBOL_MARK, '?');
+    moves_in_table(1, SYMBOL_LETTERS, 0);
+    move(MORE_GROUP);
+    move(MORE_MOVE);
+    move(more_move_of(SYMBOL_ENTER));
+    ASSERT_STREQ(session_phrase(), "ok 2");
+    // "Ok", Enter within the phrase, "2" from the table, and its space, which finishes it.
+    write("OK");
+    move(MORE_GROUP);
+    move(MORE_MOVE);
+    move(more_move_of(SYMBOL_ENTER));
+    open_symbols();
+    moves_in_table(1, SYMBOL_MARK, '2');
+    moves_in_table(1, SYMBOL_SPACE, 0);
+    EXPECT_TRUE(session_done());
+    session_close(nullptr);
+
+    log_table table = read_table(phrase_log);
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_TRUE(table.well_formed && read_table(log).well_formed); // the quoted marks
+    struct {
+        const char *column, *first, *second;
+    } expected[] = {
+        {"target", "hi, you?", "ok 2"},
+        {"transcribed", "Hi, you?", "Ok|2"},
+        {"input_stream", "Hi{,_you{?}", "Ok|{2"},
+        {"characters", "8", "4"},
+        {"kspc", "1.3750", "1.2500"},
+        {"correct", "8", "3"},
+        {"incorrect_not_fixed", "0", "1"}, // the line end where the phrase has a space
+        {"incorrect_fixed", "0", "0"},
+    };
+    for (auto &e : expected) {
+        EXPECT_EQ(table.rows[0][e.column], e.first) << e.column;
+        EXPECT_EQ(table.rows[1][e.column], e.second) << e.column;
+    }
+    std::string symbols;
+    for (auto &row : read_table(log).rows)
+        symbols += row["symbol"].empty() ? "" : row["symbol"] + " ";
+    EXPECT_EQ(symbols, "H i [?123] , _ y o u [?123] ? [abc] [ENTER] O k [ENTER] [?123] 2 _ ");
 }
 
 TEST_F(Session, ASessionWithoutFailureLeavesTheStatusAlone) {

@@ -1,5 +1,6 @@
 // --type: the keys sent follow the text as it stands, and the window each character went to.
 #include "interface/editor.h"
+#include "interface/letter_case.h"
 #include "program/typing.h"
 #include "support/fake_sys.h"
 #include "support/interface_state.h"
@@ -67,6 +68,38 @@ TEST(Typing, BackspacesDeleteOnlyWhatWentToTheFocusedWindow) {
     };
     run(steps, std::size(steps));
     EXPECT_EQ(edit_written_text(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The keys follow the text in its case, with its marks and line ends; with every letter a
+// capital, the letters go out as lower-case keys, as they always did.
+TEST(Typing, TheTextGoesOutInItsCaseWithMarksAndLineEnds) {
+    for (int capitals : {0, 1}) {
+        start(1);
+        text_case = capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
+        std::string sent;
+        const char *steps[] = {"Hello", ",", "_", "World", "?", "|", "<-", "!"};
+        for (const char *step : steps) {
+            if (step[0] == '|')
+                edit_enter();
+            else if (step[0] == ',' || step[0] == '?' || step[0] == '!')
+                edit_add_mark(step[0]);
+            else if (step[0] == '_')
+                edit_space();
+            else if (step[0] == '<')
+                edit_backspace();
+            else
+                edit_add_string(capitals ? "X" : step);
+            fake_typed.clear();
+            type_what_was_written();
+            sent += fake_typed;
+        }
+        EXPECT_EQ(sent, capitals ? "x, x?\n\b!" : "Hello, World?\n\b!") << capitals;
+    }
+    text_case = TEXT_CASE_CAPITALS;
 }
 
 } // namespace

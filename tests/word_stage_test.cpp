@@ -3,6 +3,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
@@ -185,6 +186,50 @@ TEST_F(WordStage, TheWordBeforeReordersTheCandidates) {
     letter_probs = nullptr;
     context_model_release(lmodel_context);
     lmodel_context = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// In sentence case the stage offers its words in the case of the word being written, and a take
+// writes them so; after a closing mark the taken word stands apart, after an opening one it
+// joins it.
+TEST_F(WordStage, InSentenceCaseTheWordsStandInTheCaseOfTheWord) {
+    text_case = TEXT_CASE_SENTENCE;
+    auto_capitals_on = 1;
+    const struct {
+        const char *typed;
+        int shift;
+        const char *first_offer, *text_after_take;
+    } cases[] = {
+        {"", SHIFT_OFF, "The", " The "},          // the start of the text: a capital
+        {"T", SHIFT_OFF, "The", " The "},         // typed as a capital
+        {"", SHIFT_LOCKED, "THE", " THE "},       // every letter a capital
+        {"Hi, t", SHIFT_OFF, "the", " Hi, the "}, // within a sentence
+        {"Hi,", SHIFT_OFF, "the", " Hi, the "},   // a closing mark: a word of its own
+        {"Hi,", SHIFT_ONCE, "The", " Hi, The "},  // the shift, used up by the take
+        {"(", SHIFT_OFF, "The", " (The "},        // an opening one: the word joins it
+    };
+    for (const auto &c : cases) {
+        edit_init();
+        std::string typed = c.typed;
+        size_t space = typed.find(' ');
+        if (space != std::string::npos) {
+            edit_add_string(typed.substr(0, space).c_str());
+            edit_space();
+            typed = typed.substr(space + 1);
+        }
+        edit_add_string(typed.c_str());
+        shift_state = c.shift;
+        select_state = WORD_STAGE_GROUP;
+        move(WORD_STAGE_MOVE);
+        ASSERT_TRUE(word_stage_open()) << c.typed;
+        EXPECT_EQ(labels()[WORD_STAGE_MOVE - 1], c.first_offer) << c.typed;
+        move(word_stage_move_of(0));
+        EXPECT_STREQ(edit_get_sentence_buf(), c.text_after_take) << c.typed;
+        EXPECT_EQ(shift_state, c.shift == SHIFT_ONCE ? SHIFT_OFF : c.shift) << c.typed;
+    }
 }
 
 } // namespace

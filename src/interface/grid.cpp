@@ -5,6 +5,7 @@
 
 #include "interface/editor.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/pointer_control.h"
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
@@ -143,12 +144,10 @@ void draw_hex_grid(int r, int g, int b) {
     update_selection(nearest);
 }
 
-// A candidate of the word stage: the whole word, at the large font's height times the window
-// scale, shrunk to fit the hexagon when it is long.
+// A candidate of the word stage: the whole word in the case a take writes it, at the large
+// font's height times the window scale, shrunk to fit the hexagon when it is long.
 static void draw_offer(const char *word, int x, int y) {
-    std::string label = word;
-    for (char &c : label)
-        c = (char)std::toupper((unsigned char)c);
+    const std::string label = word_in_case(word, edit_model_prefix());
     int height = (int)(sys_text_height(1) * pixel_scale);
     const int room = (int)(1.6 * hex_radius);
     int width = sys_sized_text_width(label.c_str(), height);
@@ -200,12 +199,26 @@ void draw_zero_state(int group) {
 
 // ---- The two-stage selection ------------------------------------------------------------
 
-// A space. The editor refuses the word when the sentence is full: then nothing is learned.
-static void commit_word(void) {
-    std::string word = edit_get_word_buf();
+// A word as the personal model learns it: without its marks, in small letters (the learner
+// folds the capitals and refuses a word with a digit or without a letter).
+static std::string learned_form(const char *word) {
+    std::string letters;
+    for (const char *c = word; *c; c++)
+        if (std::isalnum((unsigned char)*c))
+            letters += (char)std::tolower((unsigned char)*c);
+    return letters;
+}
+
+// A space, or with line_end an Enter. The editor refuses the word when the sentence is full:
+// then nothing is learned.
+static void commit_word(bool line_end = false) {
+    std::string word = learned_form(edit_get_word_buf());
     std::string previous = edit_previous_word();
-    edit_space();
-    if (personal_model && word_ptr == 0) {
+    if (line_end)
+        edit_enter();
+    else
+        edit_space();
+    if (personal_model && word_ptr == 0 && !word.empty()) {
         learner_commit(personal_model, word.c_str());
         if (personal_pairs)
             pair_learner_commit(personal_pairs, previous.c_str(), word.c_str());
@@ -219,9 +232,10 @@ static void delete_back(void) {
     bool steps_back = word_ptr < 2;
     edit_backspace();
     if (personal_model && steps_back) {
-        learner_withdraw(personal_model, edit_get_word_buf());
+        learner_withdraw(personal_model, learned_form(edit_get_word_buf()).c_str());
         if (personal_pairs)
-            pair_learner_withdraw(personal_pairs, edit_previous_word(), edit_get_word_buf());
+            pair_learner_withdraw(personal_pairs, edit_previous_word(),
+                                  learned_form(edit_get_word_buf()).c_str());
         forget_word_candidates();
     }
 }
@@ -239,23 +253,56 @@ static bool take_rest(const std::string &rest) {
         return false;
     }
     note_taken(rest);
+    letter_case_letter_written();
     commit_word();
     return true;
+}
+
+// A word that a closing mark ended ("hello,") is committed before a take starts the next one;
+// after any other mark the taken word joins it ("don't", "e-mail", "(see").
+static void end_word_before_take(void) {
+    const char *word = edit_get_word_buf();
+    if (word_ptr > 0 && std::strchr(".,?!:;)", word[word_ptr - 1]))
+        commit_word();
 }
 
 // Leaving the word stage by the move with this code: the candidate there is taken, any other
 // move (the way back among them) writes nothing. The stage closes either way.
 static void leave_word_stage(int code) {
     const word_candidate *offer = word_stage_offer(code - 1);
-    std::string rest;
-    if (offer) {
-        const size_t typed = std::strlen(edit_get_word_buf());
-        for (const char *c = offer->word + typed; *c; c++)
-            rest += (char)std::toupper((unsigned char)*c);
-    }
+    const bool chosen = offer != nullptr;
+    const word_candidate taken = chosen ? *offer : word_candidate{};
     word_stage_close();
-    if (offer && take_rest(rest))
+    if (!chosen)
+        return;
+    end_word_before_take();
+    const char *typed = edit_model_prefix();
+    const std::string rest = word_in_case(taken.word, typed).substr(std::strlen(typed));
+    if (take_rest(rest))
         symbol_written = take_word_label;
+}
+
+// The letter written, in its case: what symbol_written names.
+static char written_letter[2];
+
+static void write_letter(const char *label) {
+    written_letter[0] = letter_as_written(label[0]);
+    written_letter[1] = '\0';
+    edit_add_string(written_letter);
+    letter_case_letter_written();
+    symbol_written = written_letter;
+}
+
+// A digit or a mark. The apostrophe joins the letters of a word ("don't"), and a closing mark
+// that went before the space after a word ended with that space: both go back to the letters,
+// as a space written in the symbol table does.
+static void write_mark(const char *label) {
+    const std::string before = edit_text();
+    edit_add_mark(label[0]);
+    const std::string after = edit_text();
+    const bool before_space = after.size() > before.size() && after.back() == ' ';
+    if (label[0] == '\'' || before_space)
+        symbol_table_open = 0;
 }
 
 // The symbol's meaning (interface/layout.h) acted on; symbol_written is the label of what was
@@ -270,14 +317,34 @@ static void perform(symbol_meaning symbol) {
     case SYMBOL_WORD_STAGE:
         word_stage_enter(WORD_STAGE_MOVE);
         return;
+    case SYMBOL_MORE:
+        more_stage_open = 1;
+        return;
+    case SYMBOL_LETTER:
+        write_letter(symbol.label);
+        return;
     case SYMBOL_SPACE:
         commit_word();
+        symbol_table_open = 0;
+        break;
+    case SYMBOL_ENTER:
+        commit_word(true);
         break;
     case SYMBOL_BACKSPACE:
         delete_back();
         break;
-    case SYMBOL_LETTER:
-        edit_add_string(symbol.label);
+    case SYMBOL_MARK:
+        write_mark(symbol.label);
+        break;
+    case SYMBOL_SHIFT:
+        shift_press();
+        symbol_table_open = 0; // the letter it is for comes next
+        break;
+    case SYMBOL_SYMBOLS:
+        symbol_table_open = 1;
+        break;
+    case SYMBOL_LETTERS:
+        symbol_table_open = 0;
         break;
     }
     symbol_written = symbol.label;
@@ -287,6 +354,11 @@ void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (word_stage_open()) {
         leave_word_stage(code);
+        return;
+    }
+    if (more_stage_open) {
+        more_stage_open = 0;
+        perform(more_command_at(code));
         return;
     }
     if (select_state == 0) {

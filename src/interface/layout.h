@@ -1,6 +1,7 @@
-// The letter layout: the six groups of the first stage, the labels of each group's second stage
-// and what every slot means. The grid pass, the prediction, the predicted path and the tools
-// that write through the interface all read the table from here.
+// The layout: the six groups of the first stage, the labels of each group's second stage and
+// what every slot means, for the letters and for the symbol table that can stand in their place;
+// and the commands of the "more" stage. The grid pass, the prediction, the predicted path and the
+// tools that write through the interface all read the tables from here.
 #pragma once
 
 // Group labels by the first move's code - 1, clockwise from straight up.
@@ -9,47 +10,86 @@ extern const char letter_short_names[6][12];
 // started is always empty; "_" is a space, "<-" a backspace.
 extern const char letter_names[6][6][5];
 
+// The symbol table, laid out as the letters: the digits and the marks, a space and a backspace on
+// the letters' own moves, the shift and the way back to the letters ("[abc]"). Placed by how
+// often each is written: in each group the most frequent straight on, then beside it, then at
+// the sharp turns.
+extern const char symbol_short_names[6][12];
+extern const char symbol_names[6][6][8];
+
 // ---- Commands in the free slots of group "QX <-" ------------------------------------------
 // Each stands in an empty entry of letter_names, [group - 1][move - 1], while its option is on.
-enum { QUIT_GROUP = 5, QUIT_MOVE = 4 }; // the ending, "[END]"
 // The word stage's slot, "[WORDS]" (interface/word_stage.h).
 enum { WORD_STAGE_GROUP = 5, WORD_STAGE_MOVE = 3 };
 enum { WORD_STAGE_MAX = 5 }; // the stage's neighbours beside the way back
+// The "more" hexagon, "[MORE]": its stage holds the commands (more_command_at).
+enum { MORE_GROUP = 5, MORE_MOVE = 4 };
+
 extern const char quit_label[];
 extern const char word_stage_label[];
+extern const char more_label[];
+extern const char enter_label[];
+extern const char symbols_label[]; // opens the symbol table
+extern const char letters_label[]; // the symbol table's way back to the letters
+extern const char shift_label[];
 // The symbol a take writes: a whole word and a space in one crossing.
 extern const char take_word_label[];
-extern int quit_symbol_on;  // --quit-symbol: the ending stands in the table
+
+extern int quit_symbol_on;  // --quit-symbol: the ending stands in the "more" stage
+extern int more_stage_on;   // the "more" hexagon stands in group "QX <-" (also with the ending)
 extern int word_stage_size; // --word-stage N: the stage's slot stands, offering N candidates
+
+// ---- Where the selection stands (written by the selection step) ---------------------------
+extern int symbol_table_open; // the first stage shows the symbol table instead of the letters
+extern int more_stage_open;   // the neighbours show the commands of the "more" stage
 
 // ---- What a move means ----------------------------------------------------------------------
 
 enum symbol_kind {
     SYMBOL_NONE,       // an empty slot or the way back: nothing is written
-    SYMBOL_LETTER,     // label: the capital letter written
+    SYMBOL_LETTER,     // label: the capital letter written (in the case letter_case gives it)
     SYMBOL_SPACE,      // "_"
     SYMBOL_BACKSPACE,  // "<-"
     SYMBOL_END,        // the ending chosen by pointer
     SYMBOL_WORD_STAGE, // opens the word stage
+    SYMBOL_MARK,       // label: the digit or punctuation mark written
+    SYMBOL_ENTER,      // ends the line
+    SYMBOL_SHIFT,      // the next letter a capital; twice, every letter until the next shift
+    SYMBOL_MORE,       // opens the "more" stage
+    SYMBOL_SYMBOLS,    // the symbol table takes the letters' place
+    SYMBOL_LETTERS,    // the letters again
 };
 
 struct symbol_meaning {
     symbol_kind kind;
-    const char *label; // as drawn; "" for none
+    const char *label; // as in the table; "" for none
 };
 
-// The meaning of the second move with this code (1..6) from the group chosen by state (1..6).
+// The meaning of the second move with this code (1..6) from the group chosen by state (1..6), in
+// the table that stands (the letters, or the symbols while symbol_table_open).
 symbol_meaning symbol_at(int state, int code);
-// The label drawn at direction k (0..5) around the current hexagon for the selection state.
+// The same in a given table: symbols 0, the letters; 1, the symbol table.
+symbol_meaning symbol_in_table(int symbols, int state, int code);
+// The command of the "more" stage behind the move with this code; the way back (up) and the
+// free slots mean nothing.
+symbol_meaning more_command_at(int code);
+// The label drawn at direction k (0..5) around the current hexagon for the selection state; the
+// letters in the case the next letter is written in (interface/letter_case.h).
 const char *shown_label(int state, int k);
-// Whether the move with this code from the group chosen by state is that command.
-bool is_quit_move(int state, int code);
 bool is_word_stage_move(int state, int code);
 
-// ---- The table as moves -----------------------------------------------------------------------
+// ---- The tables as moves ----------------------------------------------------------------------
 
 // The direction codes 1..6 (the group, then the letter) of the label whose first character is
 // label ('_' space, '<' backspace, capitals); false when none has it.
 bool letter_moves(char label, int *group, int *letter);
+// The moves of the slot of this kind in a table (symbols 0 or 1); for a letter or a mark, the one
+// that writes c (a letter in either case). False when the table has none.
+bool table_moves(int symbols, symbol_kind kind, char c, int *group, int *move);
+// The move that chooses a command of the "more" stage; 0 when the stage has none of that kind.
+int more_move_of(symbol_kind kind);
+// Whether c is a character the tables write: a letter, a digit, a mark of the symbol table or a
+// space.
+bool layout_writes(char c);
 // The move from the second stage straight back where the first move started: it writes nothing.
 int way_back_move(int state);

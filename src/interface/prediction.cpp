@@ -5,6 +5,7 @@
 
 #include "interface/editor.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/texts.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
@@ -126,7 +127,10 @@ static void conditioned_neighbour_probabilities(void) {
 void calculate_neighbour_probabilities(void) {
     if (!letter_probs)
         return;
-    if (word_stage_open())
+    // The commands and the symbols: the model says nothing of them.
+    if (more_stage_open || symbol_table_open)
+        clear_neighbour_probabilities();
+    else if (word_stage_open())
         word_stage_probabilities(pull_law == PULL_LAW_CONDITIONED);
     else if (pull_law == PULL_LAW_CONDITIONED)
         conditioned_neighbour_probabilities();
@@ -148,7 +152,7 @@ void add_probability_forces(void) {
 void update_lmodel_onestep(void) {
     double probs[27];
     lmodel_current = context_letter_probs(lmodel_root, lmodel_context, edit_previous_word(),
-                                          edit_get_word_buf(), probs);
+                                          edit_model_prefix(), probs);
     if (lmodel_current && letter_probs) {
         std::memcpy(letter_probs, probs, 27 * sizeof(double));
         calculate_neighbour_probabilities();
@@ -279,6 +283,8 @@ static void draw_stage_path(void) {
 
 // The paths of the first completions, most frequent first.
 static void draw_paths(int paths, size_t typed) {
+    if (more_stage_open || symbol_table_open)
+        return; // the letters' moves are not on offer
     if (word_stage_open()) {
         draw_stage_path();
         return;
@@ -293,7 +299,7 @@ static void draw_paths(int paths, size_t typed) {
 }
 
 void draw_spline_future(int paths) {
-    const char *word = edit_get_word_buf();
+    const char *word = edit_model_prefix();
     size_t typed = std::strlen(word);
     sample_completions(word);
     estimate_letter_probs(typed);
@@ -312,14 +318,22 @@ static const char *first_candidate(void) {
     return current_word_candidates(&list) > 0 ? list[0].word : nullptr;
 }
 
+// In sentence case the completion stands in the case of the word being written.
+static void show_completion(const char *word) {
+    if (text_case == TEXT_CASE_SENTENCE)
+        draw_completion(word_in_case(word, edit_model_prefix()).c_str());
+    else
+        draw_completion(word);
+}
+
 void draw_most_probable_word(void) {
     if (word_stage_size > 0) {
         const char *word = first_candidate();
         if (word)
-            draw_completion(word);
+            show_completion(word);
         return;
     }
     if (!word_table || word_table->size == 0 || !word_table->slots[0].value)
         return;
-    draw_completion(completion(0)->word);
+    show_completion(completion(0)->word);
 }

@@ -1,17 +1,21 @@
 #include "interface/sentence_view.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int shadow_width = 4; // the shadow reaches 4 pixels right of the text
 constexpr char cut_mark[] = "...";
 constexpr char full_mark[] = " [full]";
+constexpr char line_end_mark[] = " | ";
 
 } // namespace
 
 sentence_view sentence_on_screen(const char *sentence, int width, bool full) {
-    sentence_view view{sentence, 255, 255, 0};
+    sentence_view view{"", 255, 255, 0};
+    for (const char *c = sentence; *c; c++)
+        view.text += *c == '\n' ? line_end_mark : std::string(1, *c);
     if (full) {
         view.text += full_mark;
         view.r = 255;

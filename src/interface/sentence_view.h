@@ -13,6 +13,7 @@ struct sentence_view {
 };
 
 // sentence as drawn in width pixels (from the text's left edge to the window's right edge,
-// shadow included). A sentence that fits and is not full comes back as it is, in yellow; a
-// longer one loses its start to a leading "..."; a full one ends with " [full]" in orange-red.
+// shadow included), on its one line: a line end stands as " | ". A sentence that fits and is
+// not full comes back as it is, in yellow; a longer one loses its start to a leading "..."; a
+// full one ends with " [full]" in orange-red.
 sentence_view sentence_on_screen(const char *sentence, int width, bool full);

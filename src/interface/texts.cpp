@@ -49,9 +49,8 @@ int sized_width(const std::string &text) {
     return sys_sized_text_width(text.c_str(), text_size);
 }
 
-// The words of text in lines no wider than width at the text size.
-std::vector<std::string> wrap(const std::string &text, int width) {
-    std::vector<std::string> lines;
+// The words of one line of text in lines no wider than width at the text size.
+void wrap_line(const std::string &text, int width, std::vector<std::string> *lines) {
     std::string line;
     size_t at = 0;
     while (at < text.size()) {
@@ -62,13 +61,22 @@ std::vector<std::string> wrap(const std::string &text, int width) {
         at = end + 1;
         std::string longer = line.empty() ? word : line + " " + word;
         if (!line.empty() && sized_width(longer) > width) {
-            lines.push_back(line);
+            lines->push_back(line);
             line = word;
         } else {
             line = longer;
         }
     }
-    lines.push_back(line);
+    lines->push_back(line);
+}
+
+// The words of text in lines no wider than width; a line end of the text starts a new line.
+std::vector<std::string> wrap(const std::string &text, int width) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        wrap_line(text.substr(at, end - at), width, &lines);
+    wrap_line(text.substr(at), width, &lines);
     return lines;
 }
 

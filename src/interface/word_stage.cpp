@@ -12,7 +12,7 @@ namespace {
 
 struct candidate_store {
     bool valid = false;
-    std::string prefix;   // as given, in the editor's capitals
+    std::string prefix;   // as given, in the case it was typed
     std::string previous; // the word before it, as edit_previous_word gave it
     int size = 0;         // word_stage_size when searched
     int count = 0;
@@ -73,7 +73,7 @@ int word_candidates_for_after(const char *previous, const char *prefix,
 }
 
 int current_word_candidates(const word_candidate **list) {
-    return word_candidates_for_after(edit_previous_word(), edit_get_word_buf(), list);
+    return word_candidates_for_after(edit_previous_word(), edit_model_prefix(), list);
 }
 
 void forget_word_candidates(void) {

@@ -16,7 +16,7 @@
 // points into that store, valid until the next call.
 int word_candidates_for_after(const char *previous, const char *prefix,
                               const word_candidate **list);
-// The same for the word being written.
+// The same for the word being written: its letters after the last mark (edit_model_prefix).
 int current_word_candidates(const word_candidate **list);
 // The model changed (a word learned or taken back): the next query searches afresh.
 void forget_word_candidates(void);

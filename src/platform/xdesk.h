@@ -27,8 +27,12 @@ int sys_desk_pointer(int *x, int *y);
 // 0 when no window has it (or without a connection).
 unsigned long sys_focus_window(void);
 
-// Sends backspaces BackSpace keys, then the characters of text: letters as lower-case keys,
-// ' ' as a space; anything else is skipped. Modifiers that would change the keys (Shift, Lock,
+// Sends backspaces BackSpace keys, then the characters of text by their keysyms: the printable
+// ASCII characters (letters in their case), ' ' as a space, '\n' as Return; anything else is
+// skipped. Each goes out on its key with the modifiers its level needs on the keyboard map
+// (Shift, AltGr), in the active group or else in another with that group locked for the key; or,
+// when the map has none, on a key bound to it: a free one, or the one bound longest ago (said
+// once on stderr when no key can be bound). Modifiers that would change the keys (Shift, Lock,
 // Control, Alt and the others but Num Lock), held, latched or locked, are cleared first, and
 // said once on stderr: no key goes out as a shortcut.
 void sys_type_keys(int backspaces, const char *text);

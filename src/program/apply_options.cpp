@@ -1,7 +1,9 @@
 #include "program/apply_options.h"
 
+#include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/pointer_control.h"
 #include "interface/texts.h"
 #include "motion/dynamics.h"
@@ -31,6 +33,10 @@ void apply_options(const hex_options &options) {
     sys_request_no_focus(typing_on);
     // Typing into another window, this one never has the keyboard: Escape cannot reach it.
     quit_symbol_on = options.quit_symbol || options.type ? 1 : 0;
+    more_stage_on = 1;
+    text_case = options.capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
+    auto_capitals_on = options.auto_capitals ? 1 : 0;
+    double_space_stop_on = options.double_space ? 1 : 0;
 }
 
 bool connect_to_desk(std::string *error) {

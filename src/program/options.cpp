@@ -25,6 +25,7 @@ const char *options_usage(void) {
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
+           "           [--capitals] [--no-auto-capitals] [--no-double-space]\n"
            "           [--speak [--voice NAME] [--speech-rate WPM]]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
@@ -43,7 +44,8 @@ const char *options_usage(void) {
            "  --type           type what is written into the window that has the keyboard\n"
            "                   focus (X Test); this window never takes the focus\n"
            "  --rest-zone      the plane also rests while the pointer is on the texts\n"
-           "  --quit-symbol    group QX <- then down ([END]) ends the program\n"
+           "  --quit-symbol    group QX <-, then down ([MORE]), then up-left ([END]) ends the\n"
+           "                   program\n"
            "  --window WxH     window size (default 800x600); everything scales with it\n"
            "  --fullscreen     the whole screen\n"
            "  --text-size N    the sentence, word, completion and phrase N pixels high, the\n"
@@ -72,6 +74,13 @@ const char *options_usage(void) {
            "  --gaze           settings for an eye tracker as the pointer: --speed 0.9 --pull\n"
            "                   0.25 --pull-law conditioned --rest-zone --word-stage 5 (other\n"
            "                   options change them wherever they stand)\n"
+           "  --no-auto-capitals\n"
+           "                   no capital by itself at the start of the text and of a sentence\n"
+           "                   (after . ? ! and a space, or Enter); the shift still makes them\n"
+           "  --capitals       every letter a capital, as earlier versions wrote them\n"
+           "  --no-double-space\n"
+           "                   two spaces after a word stay two spaces (by default they write\n"
+           "                   \". \" and the next letter is a capital)\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -81,10 +90,14 @@ const char *options_usage(void) {
            "Writing: cross into a neighbouring hexagon to choose one of the six groups\n"
            "(AEIOU, GRTY_, FHSJZ, PDCBK, QX <-, WVLMN), then cross once more to choose a\n"
            "letter of it; _ is a space, <- a backspace, straight back writes nothing.\n"
-           "Ending: hold Escape; with --quit-symbol (and with --type) also the group QX <-,\n"
-           "then down. The plane rests while the pointer is outside the window.\n"
-           "The text: printed as one line on standard output at the end; with --type also\n"
-           "typed into the window that has the keyboard focus as it is written.\n"
+           "QX <-, then down ([MORE]) offers the commands: straight on [?123], the symbol\n"
+           "table (digits and marks in six groups, the shift, [abc] back to the letters; a\n"
+           "space or an apostrophe goes back too), beside it [ENTER]; straight back nothing.\n"
+           "Ending: hold Escape; with --quit-symbol (and with --type) also [END], up-left\n"
+           "in [MORE]. The plane rests while the pointer is outside the window.\n"
+           "The text: printed on standard output at the end (its lines as Enter made them);\n"
+           "with --type also typed into the window that has the keyboard focus as it is\n"
+           "written.\n"
            "Files read: newmodel.mc (or --model), arial.dat (text56.dat or text112.dat with\n"
            "--text-size above 28), select.wav, selhex.wav, hexsel.wav, click.wav and\n"
            "silent.wav (--sound), from the working directory or beside the program;\n"
@@ -131,6 +144,9 @@ enum {
     OPT_SPEAK,
     OPT_VOICE,
     OPT_SPEECH_RATE,
+    OPT_CAPITALS,
+    OPT_NO_AUTO_CAPITALS,
+    OPT_NO_DOUBLE_SPACE,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -250,6 +266,15 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         }
         *error = std::string("--word-stage takes a whole number from 0 to 5, not '") + value + "'";
         return REFUSED;
+    case OPT_CAPITALS:
+        options->capitals = true;
+        return TAKEN;
+    case OPT_NO_AUTO_CAPITALS:
+        options->auto_capitals = false;
+        return TAKEN;
+    case OPT_NO_DOUBLE_SPACE:
+        options->double_space = false;
+        return TAKEN;
     case OPT_GAZE:
         return TAKEN; // applied before the other options (options_apply_gaze)
     default:
@@ -300,6 +325,9 @@ static const option long_options[] = {
     {"speak", no_argument, nullptr, OPT_SPEAK},
     {"voice", required_argument, nullptr, OPT_VOICE},
     {"speech-rate", required_argument, nullptr, OPT_SPEECH_RATE},
+    {"capitals", no_argument, nullptr, OPT_CAPITALS},
+    {"no-auto-capitals", no_argument, nullptr, OPT_NO_AUTO_CAPITALS},
+    {"no-double-space", no_argument, nullptr, OPT_NO_DOUBLE_SPACE},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
     {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
@@ -391,6 +419,9 @@ session_settings options_session_settings(const hex_options *options) {
         {"context", options->no_context             ? "none"
                     : options->context_file.empty() ? find_runtime_file("context.mc")
                                                     : options->context_file},
+        {"text_case", options->capitals ? "capitals" : "sentence"},
+        {"auto_capitals", session_log_flag(!options->capitals && options->auto_capitals)},
+        {"double_space", session_log_flag(options->double_space)},
     };
     // The model the start-up reads.
     s.model_file =

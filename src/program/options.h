@@ -38,6 +38,11 @@ struct hex_options {
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: given (it asks for the word stage of five)
     int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
+    // How the letters are written: in sentence case with auto-capitals and the double space's
+    // full stop, unless one of these gives earlier versions' way back.
+    bool capitals = false;     // --capitals: every letter a capital, as the labels write them
+    bool auto_capitals = true; // --no-auto-capitals: no capital at a sentence's start by itself
+    bool double_space = true;  // --no-double-space: two spaces after a word stay two spaces
     // Endings and outputs
     std::string out_file;   // --out FILE: the text kept in FILE while it is written
     bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder

@@ -1,6 +1,7 @@
 #include "program/typing.h"
 
 #include "interface/editor.h"
+#include "interface/letter_case.h"
 #include "platform/xdesk.h"
 
 #include <cctype>
@@ -11,18 +12,21 @@ int typing_on = 0;
 
 namespace {
 
-// The text as last typed (the editor's, as keys: lower case, no leading spaces) and, for each of
-// its characters, the window that had the focus when it went out.
+// The text as last typed (the editor's, as keys: no leading spaces) and, for each of its
+// characters, the window that had the focus when it went out.
 std::string typed;
 std::vector<unsigned long> typed_into;
 
 std::string text_as_keys(void) {
-    // The text as it stands, spaces at its end included (they were written), at its start not.
+    // The text as it stands, spaces and line ends at its end included (they were written), the
+    // spaces at its start not.
     std::string now = edit_text();
     const size_t first = now.find_first_not_of(' ');
     now.erase(0, first == std::string::npos ? now.size() : first);
-    for (char &c : now)
-        c = (char)std::tolower((unsigned char)c); // letters go out as lower-case keys
+    // Letters that are capitals only because every letter is go out as lower-case keys.
+    if (text_case == TEXT_CASE_CAPITALS)
+        for (char &c : now)
+            c = (char)std::tolower((unsigned char)c);
     return now;
 }
 

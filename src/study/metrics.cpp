@@ -1,5 +1,7 @@
 #include "study/metrics.h"
 
+#include "interface/layout.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -42,8 +44,14 @@ double metrics_words_per_minute(int timed, double seconds) {
 }
 
 bool metrics_phrase_finished(const char *target, const char *written, const char *symbol) {
-    return symbol[0] == '_' &&
+    return (symbol[0] == '_' || std::strcmp(symbol, enter_label) == 0) &&
            metrics_comparable(written).size() >= metrics_comparable(target).size();
+}
+
+std::string metrics_shown_text(const std::string &text) {
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '\n', '|');
+    return shown;
 }
 
 static double ratio(int part, int whole) {
@@ -80,7 +88,10 @@ entry_metrics metrics_measure(const phrase_entry *entry) {
     m.keystrokes = (int)stream.size();
     m.fixes = (int)std::count(stream.begin(), stream.end(), '<');
     const int takes = (int)std::count(stream.begin(), stream.end(), (char)METRICS_TAKE);
-    m.entered_characters = m.keystrokes - m.fixes - takes + entry->taken_characters;
+    const int commands = (int)std::count_if(stream.begin(), stream.end(), [](char c) {
+        return c == METRICS_SHIFT || c == METRICS_SYMBOLS || c == METRICS_LETTERS;
+    });
+    m.entered_characters = m.keystrokes - m.fixes - takes - commands + entry->taken_characters;
     m.correct = m.longer - m.distance;
     m.incorrect_not_fixed = m.distance;
     // What was entered and is not in T was erased. A backspace that erased nothing leaves the

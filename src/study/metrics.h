@@ -5,8 +5,19 @@
 
 #include <string>
 
-// A take in the input stream: one selection that writes the rest of a word and a space.
-enum { METRICS_TAKE = '*' };
+// Selections in the input stream besides the characters they enter (letters, digits, marks,
+// ' ' a space): a take writes the rest of a word and a space; Enter enters a line end; the
+// shift, the symbol table and the way back to the letters enter nothing.
+enum {
+    METRICS_TAKE = '*',
+    METRICS_ENTER = '\n',
+    METRICS_SHIFT = '^',
+    METRICS_SYMBOLS = '{',
+    METRICS_LETTERS = '}',
+};
+// How the logs and the table write a line end, in a text or an input stream: '|', which no
+// phrase and no text holds.
+std::string metrics_shown_text(const std::string &text);
 
 // One copied phrase as the session saw it. Times in seconds.
 struct phrase_entry {
@@ -15,9 +26,10 @@ struct phrase_entry {
     // word or after the last kept (they stand in the text: errors not fixed). The editor's own
     // leading space and the space that finished the phrase are not part of it.
     const char *transcribed;
-    // IS: the selections made while the phrase was copied, in order: letters, ' ' for a space,
-    // '<' for a backspace, METRICS_TAKE for a take. The space that finishes a phrase plays the
-    // part of the Enter key and is left out; a take that finishes one stays in.
+    // IS: the selections made while the phrase was copied, in order: letters, digits and marks,
+    // ' ' for a space, '<' for a backspace, METRICS_TAKE for a take, and the other selections
+    // above. The space or Enter that finishes a phrase plays the part of the Enter key and is
+    // left out; a take that finishes one stays in.
     const char *input_stream;
     // The characters the takes of IS entered: their letters and spaces (the space of a take
     // that finishes the phrase is its Enter key and is not counted).
@@ -30,13 +42,14 @@ struct phrase_entry {
 struct entry_metrics {
     int phrases; // 1 for one phrase; the number of phrases in a total
     double seconds;
-    int characters;         // |T|
-    int timed;              // |T| - 1 (0 for an empty T): the characters S times
-    int target_characters;  // |P| as compared
-    int distance;           // MSD(P, T): Levenshtein distance, in lower case
-    int longer;             // max(|P|, |T|)
-    int keystrokes;         // |IS|: selections, a take one of them
-    int entered_characters; // characters the selections entered: letters, spaces, takes' text
+    int characters;        // |T|
+    int timed;             // |T| - 1 (0 for an empty T): the characters S times
+    int target_characters; // |P| as compared
+    int distance;          // MSD(P, T): Levenshtein distance, in lower case
+    int longer;            // max(|P|, |T|)
+    int keystrokes;        // |IS|: selections, a take, a shift and a change of table among them
+    // Characters the selections entered: letters, digits, marks, spaces, line ends, takes' text.
+    int entered_characters;
     // The categories of the input stream: C = max(|P|, |T|) - MSD, INF = MSD,
     // IF = entered characters - |T| (entered, then erased), F = backspaces.
     int correct, incorrect_not_fixed, incorrect_fixed, fixes;
@@ -55,13 +68,14 @@ struct entry_metrics {
     double crossings_per_character;
 };
 
-// The form in which texts are compared to decide when a phrase is finished: lower case,
-// leading and trailing spaces removed.
+// The form in which texts are compared: lower case (a capital and its small letter count as the
+// same character; marks, digits and line ends as characters of their own), leading and
+// trailing spaces removed.
 std::string metrics_comparable(const char *text);
 int metrics_levenshtein(const char *a, const char *b);
 
-// A phrase is finished by a space written once the text is at least as long as the target.
-// written: the text after the symbol; symbol: the label written ("_" is the space).
+// A phrase is finished by a space or an Enter written once the text is at least as long as the
+// target. written: the text after the symbol; symbol: the label written ("_" is the space).
 bool metrics_phrase_finished(const char *target, const char *written, const char *symbol);
 
 // Words of five characters per minute: timed characters (|T| - 1 for one phrase: its first

@@ -2,7 +2,9 @@
 
 #include "base/regular_file.h"
 #include "base/runfiles.h"
+#include "interface/layout.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +19,22 @@ bool is_outer_space(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-bool is_letter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// What the interface writes besides the space: the letters, the digits and the marks of the
+// symbol table.
+bool is_writable(unsigned char c) {
+    return c != ' ' && layout_writes((char)c);
+}
+
+// The refusal of a character the interface cannot write, with the marks it can.
+std::string not_writable(const std::string &what) {
+    std::string marks;
+    for (int group = 1; group <= 6; group++)
+        for (int move = 1; move <= 6; move++) {
+            const symbol_meaning symbol = symbol_in_table(1, group, move);
+            if (symbol.kind == SYMBOL_MARK && !std::isdigit((unsigned char)symbol.label[0]))
+                marks += std::string(" ") + symbol.label;
+        }
+    return "a phrase holds only letters, digits, spaces and the marks" + marks + ", not " + what;
 }
 
 std::string shown(unsigned char c) {
@@ -54,11 +70,11 @@ struct line_reader {
         }
         for (unsigned char between : pending)
             if (between != ' ') {
-                fault = "a phrase holds only letters and spaces, not " + shown(between);
+                fault = not_writable(shown(between));
                 return;
             }
-        if (!is_letter(c)) {
-            fault = "a phrase holds only letters and spaces, not " + shown(c);
+        if (!is_writable(c)) {
+            fault = not_writable(shown(c));
             return;
         }
         phrase += pending;

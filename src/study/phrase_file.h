@@ -16,8 +16,10 @@ enum { PHRASE_MAX_WORD = EDIT_WORD_CAPACITY - 1 };
 // Reads path (as given, or the file of that name beside the executable when the working
 // directory has none: the sample phrases are installed there), which must be a regular file.
 // Lines are read as bytes: outer spaces, tabs and carriage returns are trimmed, blank lines
-// skipped. A phrase holds ASCII letters and spaces only, at most PHRASE_MAX_CHARACTERS of them
-// and no word longer than PHRASE_MAX_WORD; a line that breaks a rule is refused with
+// skipped. A phrase holds only what the interface writes, in its case: ASCII letters, digits,
+// the marks of the symbol table (interface/layout.h) and spaces, at most PHRASE_MAX_CHARACTERS
+// of them and no word (what stands between spaces) longer than PHRASE_MAX_WORD; a line that
+// breaks a rule is refused with
 // "PATH:LINE: REASON". False with a one-line reason when the file cannot be read, holds a line
 // that is refused, or holds no phrase. A refused line ends the reading, so a huge line is never
 // held in memory.

@@ -146,13 +146,13 @@ static entry_metrics session_total(void) {
 }
 
 // T: the text as it stands, less the space the editor puts before the first word and, once
-// finished, the space that finished the phrase. Spaces the writer selected stay: they are in
-// the text.
+// finished, the space or the line end that finished the phrase. Spaces the writer selected
+// stay: they are in the text.
 static std::string transcribed_text(bool finished) {
     std::string text = edit_text();
     if (*edit_get_sentence_buf() && !text.empty() && text.front() == ' ')
         text.erase(0, 1);
-    if (finished && !text.empty() && text.back() == ' ')
+    if (finished && !text.empty() && (text.back() == ' ' || text.back() == '\n'))
         text.pop_back();
     return text;
 }
@@ -249,8 +249,19 @@ static bool is_take(const char *symbol, std::string *letters) {
     return true;
 }
 
-// The selection of a symbol in the input stream.
+// The selection of a symbol in the input stream: a letter (as written), a digit or a mark is
+// itself; the commands have their codes (study/metrics.h).
 static char selection_of(const char *symbol) {
+    static const struct {
+        const char *label;
+        char selection;
+    } commands[] = {{enter_label, (char)METRICS_ENTER},
+                    {shift_label, (char)METRICS_SHIFT},
+                    {symbols_label, (char)METRICS_SYMBOLS},
+                    {letters_label, (char)METRICS_LETTERS}};
+    for (const auto &command : commands)
+        if (std::strcmp(symbol, command.label) == 0)
+            return command.selection;
     if (symbol[0] == '_')
         return ' ';
     return symbol[0] == '<' ? '<' : symbol[0];
@@ -271,8 +282,8 @@ static bool copy_task_step(const tick_record *tick, long long now_ms,
     p.crossings += tick->crossed ? 1 : 0;
     if (!*tick->symbol)
         return false;
-    // A take ends a phrase as a space does, and is a selection all the same: it enters the
-    // phrase's last letters. Its space, when it finishes the phrase, is the Enter key.
+    // A take ends a phrase as a space (or Enter) does, and is a selection all the same: it
+    // enters the phrase's last letters. Its space, when it finishes the phrase, is the Enter key.
     std::string letters;
     const bool take = is_take(tick->symbol, &letters);
     const bool done = metrics_phrase_finished(session_phrase(), edit_written_text().c_str(),

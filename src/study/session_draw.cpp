@@ -2,6 +2,7 @@
 // done.
 #include "study/session.h"
 
+#include "interface/letter_case.h"
 #include "interface/texts.h"
 
 #include <cctype>
@@ -15,9 +16,10 @@ void session_draw_phrase(void) {
     if (!session_done() && !session_phrase())
         return; // no phrases
     const char *phrase = session_phrase();
-    // Capitals and a leading space, so that the letters stand over those of the sentence.
+    // A leading space, so that the letters stand over those of the sentence, and with every
+    // letter a capital the phrase in capitals as well.
     std::string text = " ";
     for (const char *c = phrase ? phrase : ""; *c; c++)
-        text += (char)std::toupper((unsigned char)*c);
+        text += text_case == TEXT_CASE_CAPITALS ? (char)std::toupper((unsigned char)*c) : *c;
     draw_phrase_line(phrase ? text.c_str() : done_line, phrase_r, phrase_g, phrase_b);
 }

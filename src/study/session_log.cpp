@@ -115,12 +115,12 @@ std::string session_log_update_row(long long time_ms, long tick, const tick_reco
 }
 
 std::string session_log_phrase_row(const session_phrase_row *row) {
-    std::string stream = row->input_stream;
+    std::string stream = metrics_shown_text(row->input_stream);
     for (char &c : stream)
         c = c == ' ' ? '_' : c;
     const entry_metrics &m = row->metrics;
     return format("%d,%s,", row->phrase, row->status) + csv_field(row->target) + "," +
-           csv_field(row->transcribed) + "," + csv_field(stream) +
+           csv_field(metrics_shown_text(row->transcribed)) + "," + csv_field(stream) +
            format(",%lld,%lld,%.3f,%d,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%d,%.3f,%d,%d,%d,%d,%d,",
                   row->start_ms, row->end_ms, m.seconds, m.characters, m.wpm, m.msd_error_rate,
                   m.corrected_error_rate, m.uncorrected_error_rate, m.total_error_rate, m.kspc,

@@ -62,7 +62,8 @@ std::string session_log_update_row(long long time_ms, long tick, const tick_reco
                                    int phrase);
 
 // One row of the phrase file. input_stream as in phrase_entry (' ' space, '<' backspace,
-// METRICS_TAKE a take); the file writes '_' for a space.
+// METRICS_TAKE a take, ...); the file writes '_' for a space and '|' for a line end, in the
+// transcribed text too.
 struct session_phrase_row {
     int phrase;         // 1-based; 0 for the session's totals
     const char *status; // "finished", "unfinished" or "session"

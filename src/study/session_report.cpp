@@ -16,6 +16,6 @@ void session_report_print(FILE *report, const std::vector<reported_phrase> &phra
                  "transcribed");
     for (const reported_phrase &p : phrases)
         print_line(report, std::to_string(p.number), p.metrics,
-                   p.finished ? p.transcribed : p.transcribed + " (unfinished)");
+                   metrics_shown_text(p.transcribed) + (p.finished ? "" : " (unfinished)"));
     print_line(report, "all", total, "");
 }

@@ -86,8 +86,9 @@ focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 start_hex() {
     # The pointer out of the way, so that the plane stays until the test steers it.
     xdotool mousemove 1590 1190
-    # Steered by the plain pull, as the runs of tests/e2e are (lib.sh).
-    (cd "$(dirname "$hex")" && exec "$hex" --pull 1 --word-stage 0 --no-context --log "$log" "$@") \
+    # Steered by the plain pull and writing capitals, as the runs of tests/e2e are (lib.sh).
+    (cd "$(dirname "$hex")" && exec "$hex" --pull 1 --word-stage 0 --no-context --capitals \
+        --log "$log" "$@") \
         >"$work/out" 2>"$work/err" &
     hex_pid=$!
     window=
@@ -151,7 +152,7 @@ write_es() {
 symbols_since() { e2e_update_rows "$1" | awk '$3 != "" { printf "%s", $3 }'; }
 
 # Moves by direction codes (two per symbol): E up, up; O up, up-right; backspace down-left twice;
-# the ending down-left, down.
+# the ending down-left, down ([MORE]), up-left.
 moves() {
     for code in "$@"; do
         E2E_REACH=250 e2e_move "$code" ||
@@ -255,7 +256,7 @@ focus_moved)
     moves 1 2
     sleep 0.3
     [[ $(received B) == owno ]] || fail "B received '$(received B)' for O"
-    moves 5 5 5 5 5 4
+    moves 5 5 5 5 5 4 6
     e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
     sleep 0.3

@@ -1,5 +1,6 @@
 // key_recorder FILE: a small X client that takes the keyboard focus and keeps, in FILE, the text
-// that the keys it receives make: characters are added, BackSpace takes the last one back.
+// that the keys it receives make: characters are added (Return as a line end), BackSpace takes
+// the last one back. A change of the keyboard map is read as toolkits read it.
 // FILE is rewritten after every key. Says "ready" on standard output once it has the focus;
 // if another window takes the focus from it, it says "focus lost" on standard error and takes
 // it back. Runs until it is killed.
@@ -58,6 +59,8 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "focus lost\n");
                 XSetInputFocus(display, window, RevertToParent, CurrentTime);
             }
+            if (event.type == MappingNotify)
+                XRefreshKeyboardMapping(&event.xmapping);
             if (event.type != KeyPress)
                 continue;
             char chars[8];
@@ -66,6 +69,8 @@ int main(int argc, char **argv) {
             if (symbol == XK_BackSpace) {
                 if (!text.empty())
                     text.pop_back();
+            } else if (symbol == XK_Return) {
+                text += '\n';
             } else if (n == 1 && chars[0] >= ' ' && chars[0] <= '~') {
                 text += chars[0];
             } else {

@@ -67,12 +67,12 @@ e2e_start_hex() {
 }
 
 # The runs steer as they were laid out for, with the model's plain pull at full strength and no
-# word stage and no context model (--pull 1 --word-stage 0 --no-context); E2E_DEFAULTS=1 starts the
-# program with its defaults.
+# word stage and no context model, and write every letter a capital (--pull 1 --word-stage 0
+# --no-context --capitals); E2E_DEFAULTS=1 starts the program with its defaults.
 e2e_try_start_hex() {
     local hex=$1
     shift
-    [[ ${E2E_DEFAULTS:-} == 1 ]] || set -- --pull 1 --word-stage 0 --no-context "$@"
+    [[ ${E2E_DEFAULTS:-} == 1 ]] || set -- --pull 1 --word-stage 0 --no-context --capitals "$@"
     local dir=${HEX_WORKDIR:-$(dirname "$hex")}
     if [[ ${E2E_STDOUT:-} == closed ]]; then
         (cd "$dir" && exec "$hex" "$@" >&-) 2>"$work/err" &

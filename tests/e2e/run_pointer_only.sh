@@ -9,6 +9,8 @@
 #              printed, the personal model of --learn saved
 #   type       with --type, a window of the test's own holds the focus: it receives the keys of
 #              E, a space, E, E and a backspace, and the program ends by the ending symbol
+#   type_text  the same with the program's defaults (sentence case): "Hello, world?" and Enter,
+#              through the symbol table, arrive in the window as written
 # Xvfb, the program and the key recorder are stopped by their process ids, also on failure.
 set -u
 case_name=$1 hex=$(realpath "$2") probe=$(realpath "$3") recorder=$(realpath "$4")
@@ -38,6 +40,17 @@ expect_rest() {
     echo "rest: $(wc -l <"$work/held") updates at ($x, $y), the plane still, nothing written"
 }
 
+# The key recorder, holding the focus.
+start_recorder() {
+    "$recorder" "$work/received" >"$work/recorder.out" 2>"$work/recorder.err" &
+    recorder_pid=$!
+    for _ in $(seq 50); do
+        grep -q ready "$work/recorder.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
+}
+
 # The pointer above the window centre: E's, as in the pointer-up test.
 write_es() {
     xdotool mousemove --window "$window" 400 100
@@ -46,7 +59,7 @@ write_es() {
 }
 
 # Moves by direction codes; E: up, up. Space: up-right, up-left. Backspace: down-left, down-left.
-# The ending: down-left, down.
+# The ending: down-left, down ([MORE]), up-left.
 moves() {
     for code in "$@"; do
         E2E_REACH=250 e2e_move "$code" ||
@@ -81,24 +94,18 @@ ending)
     e2e_start_hex "$hex" --quit-symbol --learn "$work/personal.txt" --log "$log"
     sleep 0.3
     e2e_centre_in_hexagon
-    moves 1 1 2 6 5 4
+    moves 1 1 2 6 5 4 6
     e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
     [[ $(cat "$work/out") == E ]] || fail "printed '$(cat "$work/out")'"
     [[ -f $work/personal.txt ]] || fail "the personal model was not saved"
     ;;
 type)
-    "$recorder" "$work/received" >"$work/recorder.out" 2>"$work/recorder.err" &
-    recorder_pid=$!
-    for _ in $(seq 50); do
-        grep -q ready "$work/recorder.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
+    start_recorder
     e2e_start_hex "$hex" --type --log "$log"
     sleep 0.3
     e2e_centre_in_hexagon
-    moves 1 1 2 6 1 2 1 2 5 5 5 4
+    moves 1 1 2 6 1 2 1 2 5 5 5 4 6
     e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
     printed=$(cat "$work/out")
@@ -108,6 +115,29 @@ type)
     [[ $received == "${printed,,}" ]] || fail "the focused window received '$received', the program printed '$printed'"
     [[ ! -s $work/recorder.err ]] || fail "the key recorder: $(cat "$work/recorder.err")"
     echo "received: '$received'"
+    ;;
+type_text)
+    start_recorder
+    E2E_DEFAULTS=1 e2e_start_hex "$hex" --type --log "$log"
+    sleep 0.3
+    e2e_centre_in_hexagon
+    # H (a capital by itself) e l l o, then [MORE] [?123] and ",", a space in the symbol table
+    # (which goes back to the letters), w o r l d, the table again and "?", [abc], [MORE]
+    # [ENTER], [MORE] [END].
+    moves 3 2 1 1 6 6 6 6 1 2 5 4 4 1 1 2 6 6 1 1 2 2 2 6 6 4 3 5 4 4 2 3 5 4 5 4 3 5 4 6
+    e2e_wait_for_end "the ending symbol"
+    [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
+    printed=$(cat "$work/out")
+    [[ $printed == "Hello, world?" ]] || fail "printed '$printed'"
+    printf 'Hello, world?\n' >"$work/expected"
+    for _ in $(seq 20); do # the last keys on their way
+        cmp -s "$work/expected" "$work/received" && break
+        sleep 0.1
+    done
+    cmp -s "$work/expected" "$work/received" ||
+        fail "the focused window received '$(cat "$work/received")', not 'Hello, world?' and Return"
+    [[ ! -s $work/recorder.err ]] || fail "the key recorder: $(cat "$work/recorder.err")"
+    echo "received: '$(cat "$work/received")'"
     ;;
 *)
     fail "unknown case $case_name"

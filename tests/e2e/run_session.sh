@@ -109,11 +109,12 @@ grep -q "exists" "$work/refusal" || fail "no reason given: $(cat "$work/refusal"
 cmp -s "$log" "$work/kept.csv" && cmp -s "$rows" "$work/kept.phrases.csv" || fail "the log was changed"
 
 # Phrases the interface cannot write are refused at start-up with the file and line.
-printf 'fine\ndo not stop, ok\n' >"$work/bad.txt"
+printf 'fine\ndo not stop, ok #1\n' >"$work/bad.txt"
 "$hex" --phrases "$work/bad.txt" --log "$work/never.csv" >"$work/bad.out" 2>"$work/bad.err"
 status=$?
 [[ $status -eq 2 && ! -s $work/bad.out && ! -e $work/never.csv ]] || fail "bad phrases: status $status"
-grep -qF "$work/bad.txt:2: a phrase holds only letters and spaces, not ','" "$work/bad.err" ||
+grep -qF "$work/bad.txt:2: a phrase holds only letters, digits, spaces and the marks" "$work/bad.err" &&
+    grep -qF ", not '#'" "$work/bad.err" ||
     fail "bad phrases: $(cat "$work/bad.err")"
 
 "$hexplot" "$log" -o "$work/session.svg" || fail "hexplot failed"

@@ -7,6 +7,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
@@ -40,6 +41,7 @@ void make_moves(const symbol_moves &moves) {
     state_changed(dx, dy);
 }
 
+// The interface's own defaults here: every letter a capital, as the labels write them.
 TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
     select_state = 0;
     for (char c = 'a'; c <= 'z'; c++) {
@@ -47,11 +49,12 @@ TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
         symbol_moves moves;
         ASSERT_TRUE(symbol_moves_for(c, &moves)) << c;
         make_moves(moves);
-        EXPECT_EQ(written_text(), std::string(1, c)) << c;
+        const char capital = (char)std::toupper(c);
+        EXPECT_EQ(written_text(), std::string(1, capital)) << c;
         EXPECT_EQ(select_state, 0);
-        ASSERT_TRUE(symbol_moves_for((char)std::toupper(c), &moves));
+        ASSERT_TRUE(symbol_moves_for(capital, &moves));
         make_moves(moves);
-        EXPECT_EQ(written_text(), std::string(2, c));
+        EXPECT_EQ(written_text(), std::string(2, capital));
     }
     edit_init();
     edit_add_string("AB");
@@ -59,13 +62,20 @@ TEST(WriterMoves, EverySymbolIsWrittenByItsTwoMoves) {
     ASSERT_TRUE(symbol_moves_for(' ', &space));
     ASSERT_TRUE(symbol_moves_for(WRITER_BACKSPACE, &backspace));
     make_moves(space);
-    EXPECT_EQ(written_text(), "ab ");
+    EXPECT_EQ(written_text(), "AB ");
     make_moves(backspace);
     make_moves(backspace);
-    EXPECT_EQ(written_text(), "a");
+    EXPECT_EQ(written_text(), "A");
     symbol_moves none;
     EXPECT_FALSE(symbol_moves_for('1', &none));
     EXPECT_FALSE(symbol_moves_for('_', &none));
+}
+
+writer_view view_of(const std::string &written, int select_state) {
+    writer_view seen;
+    seen.written = written;
+    seen.select_state = select_state;
+    return seen;
 }
 
 TEST(WriterMoves, NextMoveWritesOnOrRecovers) {
@@ -81,16 +91,17 @@ TEST(WriterMoves, NextMoveWritesOnOrRecovers) {
         {"the", "tx", 0, 5},   // wrong letter: backspace group
         {"the", "tx", 5, 5},   // backspace itself
         {"the", "tx", 3, 6},   // wrong letter and wrong group: back first
-        {"the", "the ", 0, 5}, // one character too many
+        {"the", "thex", 0, 5}, // one character too many
+        {"the", "the ", 0, 0}, // its space after it, as a take leaves it: written
         {"the", "the", 0, 0},  // done
         {"the", "the", 4, 0},  // done, whatever group is left
     };
     for (const next_case &c : cases)
-        EXPECT_EQ(next_move(c.phrase, c.written, c.select_state), c.code)
+        EXPECT_EQ(next_move(c.phrase, view_of(c.written, c.select_state)), c.code)
             << "'" << c.phrase << "' after '" << c.written << "' in group " << c.select_state;
     // The way back out of an unwanted group writes nothing, from every group.
     for (int group = 1; group <= 6; group++) {
-        int code = next_move(group == 1 ? "t" : "e", "", group);
+        int code = next_move(group == 1 ? "t" : "e", view_of("", group));
         EXPECT_STREQ(letter_names[group - 1][code - 1], "") << group;
     }
 }
@@ -100,10 +111,12 @@ TEST(WriterMoves, PhrasesAreNormalised) {
         const char *line, *phrase;
         bool ok;
     } cases[] = {
-        {"  See  you\tLater \r", "see you later", true},
+        {"  See  you\tLater \r", "See you Later", true},
         {"", "", true},
-        {"it's late", "", false},
-        {"call 911", "", false},
+        {"it's late, call 911!", "it's late, call 911!", true},
+        {"Dear Bob, \\n  Thanks.\\nA", "Dear Bob,\nThanks.\nA", true}, // Enter, no space by it
+        {"room #3", "", false},
+        {"a_b", "", false},
     };
     for (const phrase_case &c : cases) {
         std::string phrase, error;
@@ -192,6 +205,99 @@ TEST(WriterRun, ShortPhraseIsWrittenExactlyWithoutNoise) {
     EXPECT_EQ(record.wrong_crossings, 0);
     EXPECT_EQ(record.crossings, 2 * 13); // two moves a character, no detour
     EXPECT_LT(record.ticks, 60 * 100);
+}
+
+// With the program's letters (sentence case, auto-capitals, the double space) and its "more"
+// stage: capitals by the shift and by the start of a sentence, marks and digits from the symbol
+// table, Enter from [MORE], through the real update.
+void write_marks_and_capitals(phrase_record *record) {
+    std::srand(1);
+    std::mt19937 rng(1);
+    more_stage_on = 1;
+    text_case = TEXT_CASE_SENTENCE;
+    auto_capitals_on = double_space_stop_on = 1;
+    phrase_result result = write_phrase("Hello, World? I have 2 cats.\nSee you at 10:30!",
+                                        writer_settings(), &rng, headless_set_pointer);
+    record->ticks = result.ticks;
+    record->crossings = result.crossings;
+    record->wrong_crossings = result.wrong_crossings;
+    record->exact = result.exact;
+    std::snprintf(record->written, sizeof record->written, "%s", written_text().c_str());
+}
+
+TEST(WriterRun, CapitalsMarksDigitsAndEnterAreWrittenThroughTheRealUpdate) {
+    phrase_record record = in_fresh_process(write_marks_and_capitals);
+    EXPECT_TRUE(record.exact);
+    EXPECT_STREQ(record.written, "Hello, World? I have 2 cats.\nSee you at 10:30!");
+    EXPECT_EQ(record.wrong_crossings, 0);
+}
+
+// The character next: the phrase's, or a space where two write ". " after a word, or a mark or
+// Enter that takes the place of a space after a word; a backspace off track.
+TEST(WriterMoves, TheNextCharacterKnowsTheDoubleSpaceAndTheMarksAfterASpace) {
+    const struct {
+        const char *phrase, *written;
+        int double_space;
+        char next;
+    } cases[] = {
+        {"Hi. Ok", "Hi", 1, ' '},              // the first space of the two
+        {"Hi. Ok", "Hi ", 1, ' '},             // and the second
+        {"Hi. Ok", "Hi", 0, '.'},              // without them, the full stop itself
+        {"Hi.", "Hi ", 1, ' '},                // at the phrase's end too
+        {"e.g", "e", 1, '.'},                  // not within a word
+        {"Hi, ok", "Hi ", 0, ','},             // a take's space: the comma goes before it
+        {"Hi\nok", "Hi ", 0, '\n'},            // and Enter takes its place
+        {"Hi-ok", "Hi ", 0, WRITER_BACKSPACE}, // a hyphen does not
+        {"hi ok", "Hi O", 0, 'k'},             // a capital where the phrase has a small letter
+        {"Hi Ok", "hi", 0, WRITER_BACKSPACE},  // a small letter where it has a capital
+        {"Hi", "Hi ", 0, 0},                   // written, with a space after it
+    };
+    for (const auto &c : cases) {
+        double_space_stop_on = c.double_space;
+        EXPECT_EQ(next_character(c.phrase, c.written), c.next)
+            << "'" << c.phrase << "' after '" << c.written << "'";
+    }
+    double_space_stop_on = 0;
+}
+
+// The way to a slot that is not in the table that stands: [MORE] and [?123] for a mark or the
+// shift, [abc] for a letter or Enter from the symbol table, the way back out of "more".
+TEST(WriterMoves, TheMoreStageAndTheSymbolTableAreReachedByTheirMoves) {
+    more_stage_on = 1;
+    int comma_group, comma_move, letters_group, letters_move, shift_group, shift_move;
+    ASSERT_TRUE(table_moves(1, SYMBOL_MARK, ',', &comma_group, &comma_move));
+    ASSERT_TRUE(table_moves(1, SYMBOL_LETTERS, 0, &letters_group, &letters_move));
+    ASSERT_TRUE(table_moves(1, SYMBOL_SHIFT, 0, &shift_group, &shift_move));
+    const struct {
+        const char *phrase, *written;
+        bool symbols, more, capital;
+        int select_state, code;
+    } cases[] = {
+        {"a,", "a", false, false, true, 0, MORE_GROUP},
+        {"a,", "a", false, false, true, MORE_GROUP, MORE_MOVE},
+        {"a,", "a", false, true, true, 0, more_move_of(SYMBOL_SYMBOLS)},
+        {"a,", "a", true, false, true, 0, comma_group},
+        {"a,", "a", true, false, true, comma_group, comma_move},
+        {"a,b", "a,", true, false, true, 0, letters_group},            // back to the letters
+        {"a\nb", "a", true, false, true, letters_group, letters_move}, // Enter: from the letters
+        {"a\nb", "a", false, true, true, 0, more_move_of(SYMBOL_ENTER)},
+        {"ab", "a", false, true, true, 0, way_back_move(MORE_MOVE)}, // a letter: out of "more"
+        {"aB", "a", false, false, false, 0, MORE_GROUP},             // a capital: the shift
+        {"aB", "a", true, false, false, shift_group, shift_move},
+        {"a ", "a", true, false, true, 2, 6}, // the space where the letters have it
+    };
+    for (const auto &c : cases) {
+        writer_view seen;
+        seen.written = c.written;
+        seen.symbol_table = c.symbols;
+        seen.more_stage = c.more;
+        seen.next_capital = c.capital;
+        seen.select_state = c.select_state;
+        EXPECT_EQ(next_move(c.phrase, seen), c.code)
+            << "'" << c.phrase << "' after '" << c.written << "', table " << c.symbols << ", more "
+            << c.more << ", group " << c.select_state;
+    }
+    more_stage_on = 0;
 }
 
 // A writer with the word stage, through the real loop and model: every word it takes costs
@@ -389,7 +495,7 @@ void write_with_delay(sight_record *record) {
         record->pointer_y[tick] = last_pointer_y;
         // What it should have steered from: the view SIGHT_DELAY ticks before, or the first.
         const writer_view &seen = views[std::max(0, tick - SIGHT_DELAY)];
-        int code = next_move("see you later", seen.written, seen.select_state);
+        int code = next_move("see you later", seen);
         steer_between(seen.centre_x, seen.centre_y, seen.neighbour_x[code - 1],
                       seen.neighbour_y[code - 1], settings.gain, settings.track,
                       &record->expected_x[tick], &record->expected_y[tick]);
@@ -450,7 +556,7 @@ void run_one_frame(frame_record *record) {
     std::mt19937 rng(2);
     write_phrase("th", writer_settings(), &rng, headless_set_pointer);
     int x, y;
-    steer_pointer(next_move("the", written_text(), select_state), 1.5, 1.0, &x, &y);
+    steer_pointer(next_move("the", writer_look()), 1.5, 1.0, &x, &y);
     headless_set_pointer(x, y);
     probability_forces_on = frame_pull;
     headless_reset_digest();
@@ -477,7 +583,7 @@ TEST(WriterRun, PullOffChangesTheForcesAndNothingElse) {
     frame_pull = 0;
     frame_record off = in_fresh_process(run_one_frame);
 
-    EXPECT_STREQ(on.written, "th");
+    EXPECT_STREQ(on.written, "TH");
     EXPECT_EQ(on.drawing, off.drawing);
     EXPECT_EQ(on.cur_hex_x, off.cur_hex_x);
     EXPECT_EQ(on.cur_hex_y, off.cur_hex_y);

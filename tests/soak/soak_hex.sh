@@ -2,8 +2,9 @@
 # Long run of the real program under its own Xvfb display:
 #   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY]
 # moves the pointer at random (seeded, within a box around the window centre) for SOAK_SECONDS,
-# then holds Escape, and checks that the program exits with status 0, prints one line of text,
-# writes no sanitizer report, and that its resident memory, sampled every second, does not
+# then holds Escape, and checks that the program exits with status 0, prints the text (in the
+# characters of the tables, its lines as Enter made them), writes no sanitizer report, and that
+# its resident memory, sampled every second, does not
 # grow: after the first SOAK_WARMUP_SECONDS, the median of the last third of the samples may
 # exceed the median of the first third by SOAK_RSS_GROWTH_KB at most. Medians, because a
 # sanitizer build's allocator moves its memory up and down by megabytes with no trend.
@@ -139,10 +140,11 @@ if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|Und
     fail "sanitizer report on standard error"
 fi
 [[ $status -eq 0 ]] || fail "exit status $status"
-[[ $(wc -l <"$work/out") -eq 1 ]] || fail "expected one line on standard output"
-line=$(cat "$work/out")
-[[ $line =~ ^[A-Za-z\ ]*$ ]] || fail "the printed text holds more than letters and spaces"
-echo "soak: printed ${#line} characters"
+[[ $(wc -l <"$work/out") -ge 1 ]] || fail "expected the text on standard output"
+# What the tables write: letters, digits, spaces, the symbol table's marks, and line ends.
+LC_ALL=C grep -q '[^A-Za-z0-9 .,?!'\''"():;/@&%$-]' "$work/out" &&
+    fail "the printed text holds more than the letters, digits and marks of the tables"
+echo "soak: printed $(wc -c <"$work/out") characters on $(wc -l <"$work/out") lines"
 [[ -n $baseline_kb ]] || fail "the run was shorter than the warm-up of $warmup_seconds s"
 ((growth <= growth_kb)) ||
     fail "resident memory grew by $growth KiB after the warm-up (bound $growth_kb KiB)"

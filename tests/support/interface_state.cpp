@@ -4,6 +4,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/take_word.h"
 #include "interface/word_stage.h"
 #include "motion/dynamics.h"
@@ -25,6 +26,11 @@ void reset_interface_state(void) {
     // The law of the unit tests of the neighbour probabilities and forces, whatever the default.
     pull_law = PULL_LAW_PLAIN;
     word_stage_size = 0;
+    // The letters as the labels write them, every slot as the table holds it.
+    more_stage_on = more_stage_open = symbol_table_open = 0;
+    text_case = TEXT_CASE_CAPITALS;
+    auto_capitals_on = double_space_stop_on = 0;
+    shift_state = SHIFT_OFF;
     word_stage_close();
     forget_word_candidates();
     fake_sys_reset();

@@ -7,6 +7,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/pointer_control.h"
 #include "interface/word_stage.h"
 #include "lmodel/learner.h"
@@ -17,6 +18,7 @@
 #include "study/metrics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +31,8 @@
 
 static const char usage[] =
     "usage: hexsim FILE [options]\n"
-    "  FILE             one phrase per line: letters and spaces, any case\n"
+    "  FILE             one phrase per line: letters in their case, digits, spaces and the\n"
+    "                   marks of the symbol table; \\n (a backslash and n) is Enter\n"
     "  --pull F         strength of the language model's attraction forces, 0 (off, the\n"
     "                   default: the corner repulsion stays) to 1; --no-pull is --pull 0\n"
     "  --samples N      completions sampled per frame (200)\n"
@@ -59,6 +62,10 @@ static const char usage[] =
     "  --rest-zone      the plane rests while the pointer is on the texts, as hex --rest-zone\n"
     "  --context FILE   the context model of word pairs (context.mc), as hex --context\n"
     "  --no-context     predict each word without the word before it, as hex --no-context\n"
+    "  --capitals, --no-auto-capitals, --no-double-space\n"
+    "                   the letters as hex writes them with these options: every letter a\n"
+    "                   capital; no capital by itself at a sentence's start; two spaces after\n"
+    "                   a word stay two spaces (by default they write \". \")\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
     "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
     "                   options below and those above set its parameters one by one,\n"
@@ -100,6 +107,10 @@ struct hexsim_options {
     bool rest_zone = false;
     bool context = true;      // the context model, as hex reads it
     std::string context_file; // "": context.mc looked up
+    // The letters as hex writes them: sentence case, auto-capitals, the double space's stop.
+    bool capitals = false;
+    bool auto_capitals = true;
+    bool double_space = true;
 };
 
 enum {
@@ -138,6 +149,9 @@ enum {
     OPT_GAZE,
     OPT_CONTEXT,
     OPT_NO_CONTEXT,
+    OPT_CAPITALS,
+    OPT_NO_AUTO_CAPITALS,
+    OPT_NO_DOUBLE_SPACE,
 };
 
 static const option long_options[] = {
@@ -176,6 +190,9 @@ static const option long_options[] = {
     {"gaze", no_argument, nullptr, OPT_GAZE},
     {"context", required_argument, nullptr, OPT_CONTEXT},
     {"no-context", no_argument, nullptr, OPT_NO_CONTEXT},
+    {"capitals", no_argument, nullptr, OPT_CAPITALS},
+    {"no-auto-capitals", no_argument, nullptr, OPT_NO_AUTO_CAPITALS},
+    {"no-double-space", no_argument, nullptr, OPT_NO_DOUBLE_SPACE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -393,6 +410,15 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_NO_CONTEXT:
             options->context = false;
             break;
+        case OPT_CAPITALS:
+            options->capitals = true;
+            break;
+        case OPT_NO_AUTO_CAPITALS:
+            options->auto_capitals = false;
+            break;
+        case OPT_NO_DOUBLE_SPACE:
+            options->double_space = false;
+            break;
         case OPT_SACCADE_MS:
             ok = cmdline_number(optarg, 0, 2000, &value);
             if (ok)
@@ -454,6 +480,15 @@ static void print_row(const char *label, double seconds, double wpm, double cros
 
 static double seconds_of(int ticks) {
     return ticks * WRITER_TICK_MS / 1000.0;
+}
+
+// A word as hex learns it: without its marks (the learner folds the capitals).
+static std::string learned_word(const char *word) {
+    std::string letters;
+    for (const char *c = word; *c; c++)
+        if (std::isalnum((unsigned char)*c))
+            letters += *c;
+    return letters;
 }
 
 // The writer's model learns from what it writes; nothing is kept.
@@ -534,6 +569,10 @@ int main(int argc, char **argv) {
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     rest_zone_on = options.rest_zone ? 1 : 0;
     completion_samples = options.samples;
+    more_stage_on = 1;
+    text_case = options.capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
+    auto_capitals_on = options.auto_capitals ? 1 : 0;
+    double_space_stop_on = options.double_space ? 1 : 0;
     std::mt19937 rng(options.seed);
     if (options.learn)
         start_learning(options.mixture);
@@ -558,6 +597,10 @@ int main(int argc, char **argv) {
     if (lmodel_context)
         std::printf("context %s\n",
                     options.context_file.empty() ? "context.mc" : options.context_file.c_str());
+    if (options.capitals || !options.auto_capitals || !options.double_space)
+        std::printf("letters: %s%s%s\n", options.capitals ? "every one a capital" : "sentence case",
+                    !options.capitals && !options.auto_capitals ? ", no auto-capitals" : "",
+                    options.double_space ? "" : ", no double-space stop");
     if (options.speed != 1.0 || options.dead_zone != 30.0 || options.rest_zone)
         std::printf("speed %g, dead zone %g px%s\n", options.speed, options.dead_zone,
                     options.rest_zone ? ", rest zone" : "");
@@ -582,8 +625,9 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < phrases.size(); i++) {
         phrase_result result = write_phrase(phrases[i], options.writer, &rng, headless_set_pointer);
         if (personal_model) {
-            learner_commit(personal_model, edit_get_word_buf());
-            pair_learner_commit(personal_pairs, edit_previous_word(), edit_get_word_buf());
+            const std::string word = learned_word(edit_get_word_buf());
+            learner_commit(personal_model, word.c_str());
+            pair_learner_commit(personal_pairs, edit_previous_word(), word.c_str());
         }
         results.push_back(result);
         double seconds = seconds_of(result.ticks);
@@ -591,7 +635,9 @@ int main(int argc, char **argv) {
                   metrics_words_per_minute((int)result.written.size() - 1, seconds),
                   (double)result.crossings / (double)phrases[i].size(), result.wrong_crossings,
                   result.exact ? "yes" : "no",
-                  result.exact ? phrases[i] : phrases[i] + " -> \"" + result.written + "\"");
+                  result.exact
+                      ? shown_phrase(phrases[i])
+                      : shown_phrase(phrases[i]) + " -> \"" + shown_phrase(result.written) + "\"");
         ticks += result.ticks;
         crossings += result.crossings;
         wrong += result.wrong_crossings;

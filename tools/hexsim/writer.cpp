@@ -3,6 +3,7 @@
 #include "interface/editor.h"
 #include "interface/hex.h"
 #include "interface/layout.h"
+#include "interface/letter_case.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "motion/dynamics.h"
@@ -29,13 +30,21 @@ bool normalize_phrase(const char *line, std::string *phrase, std::string *error)
     phrase->clear();
     for (const char *c = line; *c; c++) {
         unsigned char ch = (unsigned char)*c;
-        if (std::isspace(ch)) {
-            if (!phrase->empty() && phrase->back() != ' ')
+        if (ch == '\\' && c[1] == 'n') {
+            // Enter, with no space beside it: the interface writes none there.
+            while (!phrase->empty() && phrase->back() == ' ')
+                phrase->pop_back();
+            phrase->push_back('\n');
+            c++;
+        } else if (std::isspace(ch)) {
+            if (!phrase->empty() && phrase->back() != ' ' && phrase->back() != '\n')
                 phrase->push_back(' ');
-        } else if (std::isalpha(ch)) {
-            phrase->push_back((char)std::tolower(ch));
+        } else if (layout_writes(*c)) {
+            phrase->push_back(*c);
         } else {
-            *error = std::string("a phrase holds only letters and spaces, not '") + *c + "'";
+            *error = std::string("a phrase holds only letters, digits, spaces, the marks of the "
+                                 "symbol table and \\n for Enter, not '") +
+                     *c + "'";
             return false;
         }
     }
@@ -44,66 +53,177 @@ bool normalize_phrase(const char *line, std::string *phrase, std::string *error)
     return true;
 }
 
+std::string shown_phrase(const std::string &phrase) {
+    std::string shown;
+    for (char c : phrase)
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return shown;
+}
+
 std::string written_text(void) {
     std::string text = edit_text();
     size_t first = text.find_first_not_of(' ');
     text.erase(0, first == std::string::npos ? text.size() : first);
-    for (char &c : text)
-        c = (char)std::tolower((unsigned char)c);
     return text;
 }
 
-int next_move(const std::string &phrase, const std::string &written, int select_state) {
-    if (written == phrase)
-        return 0;
-    bool on_track =
-        written.size() < phrase.size() && phrase.compare(0, written.size(), written) == 0;
-    symbol_moves wanted{};
-    symbol_moves_for(on_track ? phrase[written.size()] : (char)WRITER_BACKSPACE, &wanted);
-    if (select_state == 0)
-        return wanted.group;
-    if (select_state == wanted.group)
-        return wanted.letter;
-    // A group we do not want: the move straight back writes nothing.
-    return way_back_move(select_state);
+bool same_character(char wanted, char written) {
+    return wanted == written ||
+           (std::islower((unsigned char)wanted) && std::toupper((unsigned char)wanted) == written);
 }
 
-// The word being written, when written is on track for phrase and a letter of the word is still
-// to come; "" else.
+// Whether written reads as the first written.size() characters of phrase.
+static bool reads_as_start(const std::string &phrase, const std::string &written) {
+    if (written.size() > phrase.size())
+        return false;
+    for (size_t i = 0; i < written.size(); i++)
+        if (!same_character(phrase[i], written[i]))
+            return false;
+    return true;
+}
+
+static bool is_closing_mark(char c) {
+    return c != '\0' && std::strchr(".,?!:;)", c) != nullptr;
+}
+
+// The full stop at phrase[at] that two spaces after a word write, with its space.
+static bool double_space_stop(const std::string &phrase, size_t at) {
+    return double_space_stop_on && phrase[at] == '.' && at > 0 &&
+           std::isalnum((unsigned char)phrase[at - 1]) &&
+           (at + 1 == phrase.size() || phrase[at + 1] == ' ');
+}
+
+char next_character(const std::string &phrase, const std::string &written) {
+    if (phrase_written(written, phrase))
+        return 0;
+    if (reads_as_start(phrase, written)) {
+        const size_t at = written.size();
+        return double_space_stop(phrase, at) ? ' ' : phrase[at];
+    }
+    // A space after a word where the phrase goes on with a mark that takes its place.
+    const size_t at = written.size() - 1;
+    if (!written.empty() && written.back() == ' ' && at < phrase.size() && at > 0 &&
+        written[at - 1] != ' ' && reads_as_start(phrase, written.substr(0, at))) {
+        const bool then_space = at + 1 == phrase.size() || phrase[at + 1] == ' ';
+        if (double_space_stop(phrase, at))
+            return ' ';
+        if ((is_closing_mark(phrase[at]) && then_space) || phrase[at] == '\n')
+            return phrase[at];
+    }
+    return WRITER_BACKSPACE;
+}
+
+// The slot that writes c: its kind, and whether it lies in the symbol table (or in the "more"
+// stage, which the letters reach).
+struct wanted_slot {
+    symbol_kind kind;
+    bool in_symbols; // the symbol table
+    bool in_more;    // a command of the "more" stage
+};
+
+static wanted_slot slot_for(char c, const writer_view &seen) {
+    if (c == WRITER_BACKSPACE)
+        return {SYMBOL_BACKSPACE, seen.symbol_table, false};
+    if (c == ' ')
+        return {SYMBOL_SPACE, seen.symbol_table, false};
+    if (c == '\n')
+        return {SYMBOL_ENTER, false, true};
+    if (std::isalpha((unsigned char)c)) {
+        // A capital the interface would not write needs the shift first.
+        if (std::isupper((unsigned char)c) && !seen.next_capital)
+            return {SYMBOL_SHIFT, true, false};
+        return {SYMBOL_LETTER, false, false};
+    }
+    return {SYMBOL_MARK, true, false};
+}
+
+// The move towards the slot at (group, move) of the table that stands.
+static int move_towards(int group, int move, int select_state) {
+    if (select_state == 0)
+        return group;
+    if (select_state == group)
+        return move;
+    return way_back_move(select_state); // a group we do not want: straight back writes nothing
+}
+
+int next_move(const std::string &phrase, const writer_view &seen) {
+    const char c = next_character(phrase, seen.written);
+    if (c == 0)
+        return 0;
+    const wanted_slot slot = slot_for(c, seen);
+    if (seen.more_stage) {
+        const int code = slot.in_more      ? more_move_of(slot.kind)
+                         : slot.in_symbols ? more_move_of(SYMBOL_SYMBOLS)
+                                           : 0;
+        return code ? code : way_back_move(MORE_MOVE);
+    }
+    int group = 0, move = 0;
+    if (slot.in_symbols == seen.symbol_table && !slot.in_more)
+        table_moves(seen.symbol_table, slot.kind, c, &group, &move);
+    else if (seen.symbol_table)
+        table_moves(1, SYMBOL_LETTERS, 0, &group, &move); // back to the letters first
+    else
+        table_moves(0, SYMBOL_MORE, 0, &group, &move); // the commands and the symbols
+    if (group == 0)
+        return way_back_move(seen.select_state ? seen.select_state : 1);
+    return move_towards(group, move, seen.select_state);
+}
+
+// The word being written, when written is on track for phrase, a letter of the word is still to
+// come and what follows it in the phrase can follow a take's space (a space, the end, Enter or a
+// closing mark); "" else. Its letters: those after the last mark written.
 static std::string word_in_progress(const std::string &phrase, const std::string &written) {
-    if (written.size() >= phrase.size() || phrase.compare(0, written.size(), written) != 0)
+    if (written.size() >= phrase.size() || !reads_as_start(phrase, written))
         return "";
-    size_t start = written.rfind(' ');
-    start = start == std::string::npos ? 0 : start + 1;
-    size_t end = phrase.find(' ', start);
-    if (end == std::string::npos)
-        end = phrase.size();
+    if (!written.empty() && is_closing_mark(written.back()))
+        return ""; // a take would start a word of its own after a space
+    size_t start = written.size();
+    while (start > 0 && std::isalpha((unsigned char)written[start - 1]))
+        start--;
+    size_t end = written.size();
+    while (end < phrase.size() && std::isalpha((unsigned char)phrase[end]))
+        end++;
     if (written.size() >= end)
-        return ""; // typed in full: its space follows
+        return ""; // typed in full: what follows it comes next
+    if (end < phrase.size() && phrase[end] != ' ' && phrase[end] != '\n' &&
+        !is_closing_mark(phrase[end]))
+        return "";
     return phrase.substr(start, end - start);
+}
+
+// Whether a word offered (as a take writes it) is the word wanted.
+static bool same_word(const std::string &wanted, const std::string &offered) {
+    if (wanted.size() != offered.size())
+        return false;
+    for (size_t i = 0; i < wanted.size(); i++)
+        if (!same_character(wanted[i], offered[i]))
+            return false;
+    return true;
 }
 
 int next_move_with_stage(const std::string &phrase, const writer_view &seen) {
     const std::string word = word_in_progress(phrase, seen.written);
     if (seen.word_stage) {
         for (int d = 0; d < 6; d++)
-            if (!word.empty() && seen.offers[d] == word)
+            if (!word.empty() && same_word(word, seen.offers[d]))
                 return d + 1;
         return way_back_move(WORD_STAGE_MOVE);
     }
-    if (!word.empty() &&
-        std::find(seen.candidates.begin(), seen.candidates.end(), word) != seen.candidates.end()) {
+    const bool listed = std::any_of(seen.candidates.begin(), seen.candidates.end(),
+                                    [&](const std::string &c) { return same_word(word, c); });
+    if (!word.empty() && listed && !seen.symbol_table && !seen.more_stage) {
         if (seen.select_state == 0)
             return WORD_STAGE_GROUP;
         if (seen.select_state == WORD_STAGE_GROUP)
             return WORD_STAGE_MOVE;
     }
-    return next_move(phrase, seen.written, seen.select_state);
+    return next_move(phrase, seen);
 }
 
 bool phrase_written(const std::string &written, const std::string &phrase) {
-    return written == phrase || (written.size() == phrase.size() + 1 && written.back() == ' ' &&
-                                 written.compare(0, phrase.size(), phrase) == 0);
+    if (written.size() == phrase.size() + 1 && written.back() == ' ')
+        return reads_as_start(phrase, written.substr(0, phrase.size()));
+    return written.size() == phrase.size() && reads_as_start(phrase, written);
 }
 
 void steer_pointer(int code, double gain, double track, int *x, int *y) {
@@ -154,17 +274,21 @@ writer_view writer_look(void) {
     view.select_state = select_state;
     view.written = written_text();
     view.word_stage = word_stage_open() != 0;
+    const char *typed = edit_model_prefix();
     if (view.word_stage) {
         for (int d = 0; d < 6; d++) {
             const word_candidate *offer = word_stage_offer(d);
-            view.offers[d] = offer ? offer->word : "";
+            view.offers[d] = offer ? word_in_case(offer->word, typed) : "";
         }
     } else if (word_stage_size > 0) {
         const word_candidate *list;
         int count = current_word_candidates(&list);
         for (int k = 0; k < count; k++)
-            view.candidates.push_back(list[k].word);
+            view.candidates.push_back(word_in_case(list[k].word, typed));
     }
+    view.symbol_table = symbol_table_open != 0;
+    view.more_stage = more_stage_open != 0;
+    view.next_capital = next_letter_capital();
     return view;
 }
 
@@ -173,7 +297,7 @@ static int move_for(const std::string &phrase, const writer_settings &settings,
                     const writer_view &seen) {
     if (settings.word_stage)
         return next_move_with_stage(phrase, seen);
-    return next_move(phrase, seen.written, seen.select_state);
+    return next_move(phrase, seen);
 }
 
 // The plane's motion that the pointer positions give by the rate control alone (dead zone and

@@ -20,19 +20,24 @@ struct symbol_moves {
 
 enum { WRITER_BACKSPACE = '\b' };
 
-// The moves writing c: a letter (either case), ' ' or WRITER_BACKSPACE; false for anything else.
+// The moves writing c in the letters: a letter (either case), ' ' or WRITER_BACKSPACE; false for
+// anything else.
 bool symbol_moves_for(char c, symbol_moves *moves);
 
-// A line of a phrase file as the writer compares it: small letters, single spaces, no leading or
-// trailing space. False, with the reason, when the line holds anything but letters and spaces.
+// A line of a phrase file as the writer compares it: in its case, with its digits and marks,
+// single spaces, no leading or trailing space; "\n" (a backslash and n) is Enter, with no space
+// beside it. False, with the reason, when the line holds anything else.
 bool normalize_phrase(const char *line, std::string *phrase, std::string *error);
+// A phrase as hexsim prints it: Enter as "\n", as in the file.
+std::string shown_phrase(const std::string &phrase);
 
-// The interface's text, sentence then word, in small letters and without leading spaces.
+// The interface's text, sentence then word, without leading spaces.
 std::string written_text(void);
 
-// Direction code 1..6 of the next move that brings written towards phrase, given select_state;
-// 0 once written equals phrase.
-int next_move(const std::string &phrase, const std::string &written, int select_state);
+// Whether written (what the interface wrote) reads as wanted (the phrase's character): the same,
+// or the capital of a small letter, which the start of a sentence gives by itself. A capital the
+// phrase has must be written.
+bool same_character(char wanted, char written);
 
 // Pointer position for a move in direction code from the current hexagon: the screen centre plus
 // gain times (the offset of that neighbour's drawn centre from the screen centre, plus track
@@ -51,20 +56,37 @@ struct writer_view {
     int select_state;
     std::string written; // as written_text()
     // The word stage: whether it is open, and the word offered at each direction while it is
-    // ("" none); closed, the words it would offer for the word being written.
+    // ("" none); closed, the words it would offer for the word being written. Both in the case
+    // a take writes them.
     bool word_stage = false;
     std::string offers[6];
     std::vector<std::string> candidates;
+    // Which table stands, whether the "more" stage is open, and whether a letter written now
+    // would be a capital.
+    bool symbol_table = false;
+    bool more_stage = false;
+    bool next_capital = true;
 };
 
 // The view of the present screen.
 writer_view writer_look(void);
 
+// The character the writer writes next to bring written towards phrase: the phrase's next one,
+// a space where two make its ". " after a word, WRITER_BACKSPACE when written is off track; 0
+// once the phrase is written. A space that the interface set after a word (a take's) waits for
+// a closing mark or Enter, which take its place.
+char next_character(const std::string &phrase, const std::string &written);
+// Direction code 1..6 of the next move that brings the text seen towards phrase: towards the
+// slot that writes next_character, through the "more" stage and the symbol table when it lies
+// there, with the shift before a capital the interface would not write; 0 once written.
+int next_move(const std::string &phrase, const writer_view &seen);
+
 // The move of a writer with the word stage (interface/word_stage.h): the stage when its
-// candidates (small letters) hold the word being written and a letter of it is still to come;
-// in the stage, the word's direction, else the way back; otherwise next_move.
+// candidates hold the word being written and a letter of it is still to come; in the stage, the
+// word's direction, else the way back; otherwise next_move.
 int next_move_with_stage(const std::string &phrase, const writer_view &seen);
-// The phrase counts as written: the text equals it, or is it and a take's space.
+// The phrase counts as written: the text reads as it (same_character), or as it and a space (a
+// take's, or the double space's).
 bool phrase_written(const std::string &written, const std::string &phrase);
 
 // The views of the last few ticks, newest last: a writer with a reaction time steers from the
@@ -134,7 +156,7 @@ struct phrase_result {
     int crossings;       // changes of the current hexagon
     int wrong_crossings; // changes to a hexagon other than the one steered for
     std::string written; // as written_text()
-    bool exact;          // written equals the phrase
+    bool exact;          // written reads as the phrase (phrase_written)
 };
 
 typedef void pointer_setter(int x, int y);
