@@ -37,8 +37,9 @@ void speak_what_was_written(const tick_record *tick) {
     word_length = word_ptr;
     if (!speaking_on || !longer)
         return;
-    if ((std::strcmp(tick->symbol, "_") == 0 && had_word) ||
-        std::strcmp(tick->symbol, take_word_label) == 0)
+    const bool ends_word =
+        std::strcmp(tick->symbol, "_") == 0 || std::strcmp(tick->symbol, enter_label) == 0;
+    if ((ends_word && had_word) || std::strcmp(tick->symbol, take_word_label) == 0)
         say(edit_previous_word());
 }
 

@@ -9,7 +9,8 @@ extern int speaking_on; // --speak, and the voice was had
 // Starts the voice; without one (no sound device, no such voice) says so once on stderr and
 // nothing is spoken.
 void speaking_start(const speech_settings &settings);
-// After each update: a word that the update committed (a space after it, or a take) is said.
+// After each update: a word that the update committed (a space or an Enter after it, or a take)
+// is said.
 void speak_what_was_written(const tick_record *tick);
 // Says the whole text as it stands.
 void speak_the_text(void);
