@@ -122,6 +122,30 @@ void sys_set_sized_font(FONT *f) {
     sized_font = f;
 }
 
+void sys_use_text_size(int height) {
+    // The first call finds the rendering sys_init chose for the size requested before it.
+    static const char *in_use = sys_sized_font_file();
+    static std::vector<std::pair<std::string, FONT *>> &loaded =
+        *new std::vector<std::pair<std::string, FONT *>>;
+    sys_request_text_size(height);
+    const char *wanted = sys_sized_font_file();
+    if (wanted == in_use)
+        return;
+    in_use = wanted;
+    if (!wanted) {
+        sys_set_sized_font(nullptr);
+        return;
+    }
+    auto known = std::find_if(loaded.begin(), loaded.end(),
+                              [wanted](const auto &entry) { return entry.first == wanted; });
+    if (known == loaded.end()) {
+        FONT *f = sys_load_font(wanted);
+        loaded.push_back({wanted, f == font ? nullptr : f}); // the built-in font: not usable
+        known = loaded.end() - 1;
+    }
+    sys_set_sized_font(known->second);
+}
+
 int sys_sized_text_width(const char *text, int height) {
     FONT *f = sized_source();
     return (int)std::lround((double)text_length(f, text) * height / text_height(f));

@@ -23,6 +23,10 @@ void sys_request_text_size(int height);
 const char *sys_sized_font_file(void);
 // The font sized text is drawn from (sys_init sets it; null: the large font).
 void sys_set_sized_font(FONT *font);
+// After sys_init, for a text size chosen since: the rendering that suits height, each loaded
+// once (as sys_load_font loads it) and kept; the large font itself when none is needed or the
+// file cannot be used.
+void sys_use_text_size(int height);
 
 // The large font (or the rendering that sys_request_text_size chose) scaled so that a line is
 // height pixels high. The anchor rule of sys_shadowtext, scaled: the top edge lies 12/h of the

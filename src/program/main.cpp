@@ -65,6 +65,7 @@ int main(int argc, char **argv) {
     apply_options(options);
     wire_program_to_interface();
     hex_startup();
+    size_texts_to_window(options);
     if (!connect_to_desk(&error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 1;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+constexpr int TEXT_SIZE_AUTO = -1; // --text-size auto
+
 struct hex_options {
     bool help = false;
     bool version = false;
@@ -22,7 +24,9 @@ struct hex_options {
     int window_w = 800;       // --window WxH
     int window_h = 600;
     bool fullscreen = false;  // --fullscreen: the whole screen
-    int text_size = 0;        // --text-size N: text height in pixels; 0, the built-in layout
+    // --text-size N|auto: text and label height in pixels; 0, the built-in layout; auto (the
+    // default), the size that suits the window (interface/texts.h)
+    int text_size = TEXT_SIZE_AUTO;
     std::string model_file;   // --model FILE: the model instead of newmodel.mc
     std::string context_file; // --context FILE: the context model instead of context.mc
     bool no_context = false;  // --no-context: words predicted without the word before them
@@ -38,6 +42,7 @@ struct hex_options {
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: given (it asks for the word stage of five)
     int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
+    bool fixed_settings = false;   // --fixed-settings: no "[SETTINGS]" in the "more" stage
     // How the letters are written: in sentence case with auto-capitals and the double space's
     // full stop, unless one of these gives earlier versions' way back.
     bool capitals = false;     // --capitals: every letter a capital, as the labels write them
