@@ -65,6 +65,7 @@ TEST(OutFile, HoldsTheEarlierContentThenTheSessionsText) {
                 out_file_next_line();
             else
                 out_file_keep(c.texts[i]);
+            out_file_wait();
             EXPECT_EQ(contents(path), c.after_each[i]) << c.name << ", update " << i;
         }
         EXPECT_TRUE(out_file_close()) << c.name;
@@ -115,14 +116,18 @@ TEST(OutFile, AFailedWriteIsToldAndReported) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     testing::internal::CaptureStderr();
     out_file_keep("AB");
+    out_file_wait();
     out_file_keep("ABCDEF"); // past the limit
+    out_file_wait();
     out_file_keep("ABCDEFG");
+    out_file_wait();
     const std::string told = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_EQ(contents(path).substr(0, 302), earlier + "AB"); // the earlier content whole
     EXPECT_NE(told.find("could not be kept"), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
     out_file_keep("AB"); // fits again: written
+    out_file_wait();
     EXPECT_EQ(contents(path), earlier + "AB");
     EXPECT_FALSE(out_file_close());
     std::signal(SIGXFSZ, SIG_DFL);
