@@ -107,7 +107,7 @@ int learner_failed(const learner *learning) {
     std::lock_guard<std::mutex> hold(learning->guard);
     if (learning->filename.empty() || learning->unsaved.empty())
         return 0;
-    return !learning->writable || learning->failing || learning->waiting ? 1 : 0;
+    return !learning->writable || learning->failing || learning->locked_out ? 1 : 0;
 }
 
 int learner_waiting(const learner *learning) {
@@ -393,18 +393,13 @@ bool recount(learner *learning, const std::string &word, int change) {
     if (unsaved == 0)
         learning->unsaved.erase(word);
     ++learning->changes;
-    if (learning->writable)
-        learner_request_save(learning);
     return true;
 }
 
-// After a word that changed nothing: changes that an earlier save could not keep are tried again.
+// After every word: its change is saved, and so are changes that an earlier save could not keep.
 void save_soon(learner *learning) {
-    if (learning->filename.empty() || !learning->writable)
-        return;
-    std::lock_guard<std::mutex> hold(learning->guard);
-    if (!learning->unsaved.empty() && !learning->pending)
-        learner_request_save(learning);
+    if (!learning->filename.empty() && learning->writable)
+        learner_save_soon(learning);
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 // The file is saved after every commit and every withdrawal, on the learner's own thread, so
 // that the caller (the interface's tick) never waits for the disk or for another session. Saving
 // tries the lock (an empty FILE.lock beside the file, or beside a link's target; left in place)
-// without waiting; while another program holds it the save waits, is tried again every
-// learner_lock_retry_ms, and learner_waiting says so. Under the lock it adds this session's
+// without waiting; while another program holds it the save waits and is tried again, every
+// learner_lock_quick_retry_ms at first (another session's save takes a moment), and once it has
+// waited learner_wait_told_ms, every learner_lock_retry_ms, said once on stderr and by
+// learner_waiting. Under the lock it adds this session's
 // changes since its last save to what the file holds and writes the result through a temporary
 // file renamed over FILE: two sessions learning into one file keep both sessions' words. What
 // the file holds is kept in memory after each save and read again only when the file is no
@@ -75,8 +77,8 @@ int learner_save(learner *learning);
 // failed: the latest save failed or waits for the lock, or the file was damaged at start and is
 // not written. A save that is merely under way is not a failure. 0 otherwise.
 int learner_failed(const learner *learning);
-// 1 while the words of this session wait to be saved because another program holds the lock;
-// callers may show it. 0 otherwise.
+// 1 while the words of this session have waited learner_wait_told_ms or longer to be saved
+// because another program holds the lock; callers may show it. 0 otherwise.
 int learner_waiting(const learner *learning);
 // Waits until the background saving has tried every change made so far: saved it, failed, or
 // found the lock held. For callers that read the file next (tests, tools). Returns
@@ -90,8 +92,16 @@ void learner_close(learner *learning);
 // changes (words other sessions saved meanwhile are in the file, not here).
 const ptrie_node *learner_counts(const learner *learning);
 
+// Where the saves after each word run: on the learner's own thread (1, the default: the caller
+// never waits for the disk), or on the caller's thread within learner_commit and
+// learner_withdraw (0: for callers with nothing to do meanwhile; a held lock is then tried again
+// at the next word). Set it before learner_open.
+extern int learner_saves_in_background;
+
 enum {
-    learner_lock_retry_ms = 250, // between tries while another program holds the lock
+    learner_lock_quick_retry_ms = 20, // between tries while the lock has been held a moment
+    learner_wait_told_ms = 500,       // held this long, the wait is told and shown
+    learner_lock_retry_ms = 250,      // between tries after that
     learner_final_wait_ms = 500, // the most learner_save waits for a save under way or the lock
 };
 

@@ -161,11 +161,13 @@ outcome save_unsaved(learner *learning, std::string *reason, long *covers) {
     outcome result = batch.empty() ? outcome::nothing : save_batch(learning, batch, reason);
     {
         std::lock_guard<std::mutex> hold(learning->guard);
+        // What is left to save: a change taken back meanwhile (a withdrawal after a commit)
+        // leaves its opposite.
         if (result == outcome::saved)
             for (const auto &[word, change] : batch) {
-                auto left = learning->unsaved.find(word);
-                if ((left->second -= change) == 0)
-                    learning->unsaved.erase(left);
+                int &left = learning->unsaved[word];
+                if ((left -= change) == 0)
+                    learning->unsaved.erase(word);
             }
     }
     return result;
@@ -193,22 +195,28 @@ void report(learner *learning, outcome result, const std::string &reason) {
         case outcome::saved:
             if (learning->failing || learning->waiting)
                 told = std::string("hex: the personal model ") + filename + " is saved\n";
-            learning->failing = learning->waiting = learning->retrying = false;
+            learning->failing = learning->waiting = learning->locked_out = false;
+            learning->retrying = false;
             break;
         case outcome::lock_held:
-            if (!learning->waiting)
+            if (!learning->locked_out)
+                learning->locked_out_since = steady::now();
+            learning->locked_out = learning->retrying = true;
+            learning->failing = false;
+            if (!learning->waiting && steady::now() - learning->locked_out_since >=
+                                          std::chrono::milliseconds(learner_wait_told_ms)) {
                 told = std::string("hex: the personal model ") + filename +
                        " waits: another program holds its lock " + lock_name(learning) +
                        "; saving is tried again until it is free\n";
-            learning->waiting = learning->retrying = true;
-            learning->failing = false;
+                learning->waiting = true;
+            }
             break;
         case outcome::failed:
             if (!learning->failing)
                 told = std::string("hex: could not save the personal model ") + filename + ": " +
                        reason + "; trying again after the next word\n";
             learning->failing = true;
-            learning->waiting = learning->retrying = false;
+            learning->waiting = learning->locked_out = learning->retrying = false;
             break;
         }
     }
@@ -222,7 +230,11 @@ void saving_thread(learner *learning) {
     auto asked = [learning] { return learning->stopping || learning->pending; };
     for (;;) {
         if (learning->retrying)
-            learning->wake.wait_for(hold, std::chrono::milliseconds(learner_lock_retry_ms), asked);
+            learning->wake.wait_for(hold,
+                                    std::chrono::milliseconds(learning->waiting
+                                                                  ? learner_lock_retry_ms
+                                                                  : learner_lock_quick_retry_ms),
+                                    asked);
         else
             learning->wake.wait(hold, asked);
         if (learning->stopping)
@@ -266,22 +278,32 @@ ptrie_node *learner_read_file(learner *learning) {
     return file;
 }
 
-void learner_request_save(learner *learning) {
-    learning->pending = true;
-    if (!learning->saver_started) {
+int learner_saves_in_background = 1;
+
+void learner_save_soon(learner *learning) {
+    std::unique_lock<std::mutex> hold(learning->guard);
+    if (learning->unsaved.empty() && learning->attempted >= learning->changes)
+        return; // nothing new, nothing left over
+    if (learning->in_background && !learning->saver_started) {
         try {
             learning->saver = std::thread(saving_thread, learning);
             learning->saver_started = true;
-        } catch (const std::system_error &failure) {
-            // The changes stay unsaved; learner_save at the end still writes them.
-            std::fprintf(stderr,
-                         "hex: the personal model %s is saved only at the end: no thread to save "
-                         "it meanwhile: %s\n",
-                         learning->filename.c_str(), failure.what());
-            return;
+        } catch (const std::system_error &) {
+            learning->in_background = false; // no thread to be had: saved here instead
         }
     }
-    learning->wake.notify_one();
+    if (learning->in_background) {
+        learning->pending = true;
+        learning->wake.notify_one();
+        return;
+    }
+    hold.unlock();
+    std::lock_guard<std::timed_mutex> one(learning->attempt);
+    std::string reason;
+    long covers = 0;
+    outcome result = save_unsaved(learning, &reason, &covers);
+    report(learning, result, reason);
+    mark_tried(learning, covers);
 }
 
 void learner_stop_saving(learner *learning) {
@@ -340,7 +362,7 @@ int learner_save(learner *learning) {
         std::lock_guard<std::mutex> hold(learning->guard);
         was_failing = learning->failing || learning->waiting;
         learning->failing = result == outcome::failed;
-        learning->waiting = result == outcome::lock_held;
+        learning->waiting = learning->locked_out = result == outcome::lock_held;
         learning->pending = learning->retrying = false;
     }
     if (result == outcome::saved || result == outcome::nothing) {

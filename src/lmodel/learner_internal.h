@@ -5,6 +5,7 @@
 
 #include "lmodel/learner.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -49,13 +50,16 @@ struct learner {
     std::condition_variable tried; // an attempt finished
     // This session's changes not yet in the file, by word: what the next save adds.
     std::map<std::string, int> unsaved;
-    long changes = 0;      // changes made so far
-    long attempted = 0;    // changes that the latest finished attempt covered
-    bool pending = false;  // a change that no attempt has covered yet
-    bool retrying = false; // the lock was held: try again after learner_lock_retry_ms
-    bool stopping = false; // learner_close: the thread ends
-    bool failing = false;  // the latest save failed (reported once until a save succeeds)
-    bool waiting = false;  // the latest save found the lock held (reported once)
+    long changes = 0;        // changes made so far
+    long attempted = 0;      // changes that the latest finished attempt covered
+    bool pending = false;    // a change that no attempt has covered yet
+    bool retrying = false;   // the lock was held: try again soon
+    bool stopping = false;   // learner_close: the thread ends
+    bool failing = false;    // the latest save failed (reported once until a save succeeds)
+    bool locked_out = false; // the latest save found the lock held
+    std::chrono::steady_clock::time_point locked_out_since;
+    bool waiting = false; // locked out for learner_wait_told_ms: told once, shown
+    bool in_background = learner_saves_in_background != 0;
     bool saver_started = false;
     std::thread saver;
 
@@ -71,8 +75,9 @@ struct learner {
 // stderr and writable false, for a file that does not read as a model; null and nothing said
 // when there is none.
 ptrie_node *learner_read_file(learner *learning);
-// After a change (under guard, with unsaved updated): the saving thread tries it soon.
-void learner_request_save(learner *learning);
+// After a word: the changes not in the file yet are saved, by the saving thread (which is
+// started at the first) or at once on the caller's thread (learner_saves_in_background 0).
+void learner_save_soon(learner *learning);
 // Whether a temporary file can be made beside target, as a save makes one; else the reason.
 bool learner_directory_takes_files(const std::string &target, std::string *reason);
 // The file that a path names once its symbolic links are followed (the last one may dangle:

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -198,7 +199,8 @@ void put_int32(unsigned char *at, int32_t value) {
 class model_source {
   public:
     explicit model_source(FILE *file)
-        : file(file), buffer(new unsigned char[capacity]), at(buffer.get()), end(buffer.get()) {
+        : file(file), capacity(capacity_for(file)), buffer(new unsigned char[capacity]),
+          at(buffer.get()), end(buffer.get()) {
         long position = ftell(file);
         buffer_offset = position > 0 ? position : 0;
     }
@@ -224,13 +226,23 @@ class model_source {
     }
 
   private:
-    static constexpr size_t capacity = 1 << 20;
+    static constexpr size_t largest = 1 << 20, smallest = 4096;
     FILE *file;
+    size_t capacity;
     std::unique_ptr<unsigned char[]> buffer;
     unsigned char *at, *end;
     long buffer_offset; // file offset of buffer[0], for the messages
     bool at_eof = false, failed = false;
     int error_number = 0;
+
+    // A small file (a personal model, say) needs no large buffer; one that grows while it is
+    // read still reads, a smallest buffer at a time.
+    static size_t capacity_for(FILE *file) {
+        struct stat info;
+        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+            return largest;
+        return std::clamp((size_t)info.st_size + 1, smallest, largest);
+    }
 
     void refill() {
         size_t left = (size_t)(end - at);
