@@ -12,7 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -225,7 +228,16 @@ void report(learner *learning, outcome result, const std::string &reason) {
         std::fputs(told.c_str(), stderr);
 }
 
+// The saving thread gives way to the interface's: as a batch thread it does not take the core
+// from the thread that woke it, and at a lower priority it yields to it.
+void yield_to_the_interface() {
+    sched_param normal = {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+    setpriority(PRIO_PROCESS, (id_t)gettid(), 10);
+}
+
 void saving_thread(learner *learning) {
+    yield_to_the_interface();
     std::unique_lock<std::mutex> hold(learning->guard);
     auto asked = [learning] { return learning->stopping || learning->pending; };
     for (;;) {

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -116,8 +119,17 @@ void ask(const std::string &part) {
     asked.done = number;
 }
 
+// The writing thread gives way to the interface's: as a batch thread it does not take the core
+// from the thread that woke it, and at a lower priority it yields to it.
+void yield_to_the_interface() {
+    sched_param normal = {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+    setpriority(PRIO_PROCESS, (id_t)gettid(), 10);
+}
+
 // The latest part asked for, each in turn; parts asked for during a sync are written together.
 void writing_thread() {
+    yield_to_the_interface();
     std::unique_lock<std::mutex> hold(asked.guard);
     for (;;) {
         asked.wake.wait(hold, [] { return asked.stopping || asked.done < asked.asked; });
