@@ -471,12 +471,16 @@ TEST_F(Learner, ALockHeldElsewhereHoldsUpNothingAndTheSaveFollowsItsRelease) {
     learner_commit(learning, "CAT");
     learner_settle(learning);
     EXPECT_EQ(words_of(model).at("the"), 51); // learned at once
-    EXPECT_EQ(learner_waiting(learning), 1);
     EXPECT_EQ(learner_failed(learning), 1);
+    // Bounds on a hang, not measures: the wait is told after half a second, and then the save
+    // is tried every quarter of a second.
+    for (int tries = 0; tries < 200 && !learner_waiting(learning); ++tries)
+        usleep(50000);
+    EXPECT_EQ(learner_waiting(learning), 1);
     EXPECT_FALSE(fs::exists(file));
     close(other);
     for (int tries = 0; tries < 200 && learner_waiting(learning); ++tries)
-        usleep(50000); // a bound on a hang, not a measure: the retry comes every quarter second
+        usleep(50000);
     learner_settle(learning);
     std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(learner_waiting(learning), 0);
@@ -509,6 +513,23 @@ TEST_F(Learner, ALockHeldElsewhereHoldsUpNothingAndTheSaveFollowsItsRelease) {
     written = ptrie_read(file.c_str());
     ASSERT_NE(written, nullptr) << ptrie_read_error();
     EXPECT_EQ(words_of(written), (word_counts{{"car", 1}, {"cat", 1}, {"the", 1}}));
+    prune_sub_tree(written);
+}
+
+// Words committed and taken back while the saving thread writes: what a save did not cover
+// is saved next, a withdrawal that came after the save began included.
+TEST_F(Learner, ChangesMadeWhileASaveIsUnderWayAreSavedByTheNext) {
+    open_session();
+    for (int k = 0; k < 2000; ++k) {
+        learner_commit(learning, "THE");
+        learner_commit(learning, "CAT");
+        usleep(k % 8 * 15); // now and then a save begins between a commit and its withdrawal
+        learner_withdraw(learning, "THE");
+    }
+    ASSERT_EQ(learner_save(learning), 1);
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"cat", 2000}}));
     prune_sub_tree(written);
 }
 
