@@ -32,9 +32,9 @@ int main(int argc, char **argv) {
                 letter = (char)('a' + next() % 26);
             ptrie_insert_count(words, word.c_str(), 2);
         }
-    if (!learner_write_model(words, argv[1])) {
+    const bool written = learner_write_model(words, argv[1]) != 0;
+    if (!written)
         std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    prune_sub_tree(words);
+    return written ? 0 : 1;
 }
