@@ -16,14 +16,13 @@
 // that the caller (the interface's tick) never waits for the disk or for another session. Saving
 // tries the lock (an empty FILE.lock beside the file, or beside a link's target; left in place)
 // without waiting; while another program holds it the save waits and is tried again, every
-// learner_lock_quick_retry_ms at first (another session's save takes a moment), and once it has
+// learner_lock_quick_retry_ms at first (another session's save takes a moment) and, once it has
 // waited learner_wait_told_ms, every learner_lock_retry_ms, said once on stderr and by
-// learner_waiting. Under the lock it adds this session's
-// changes since its last save to what the file holds and writes the result through a temporary
-// file renamed over FILE: two sessions learning into one file keep both sessions' words. What
-// the file holds is kept in memory after each save and read again only when the file is no
-// longer the one this session wrote (another session wrote it since). A symbolic link is
-// followed and its target replaced.
+// learner_waiting. Under the lock it adds this session's changes since its last save to what
+// the file holds and writes the result through a temporary file renamed over FILE: two sessions
+// learning into one file keep both sessions' words. What the file holds is kept in memory after
+// each save and read again only when the file is no longer the one this session wrote (another
+// session wrote it since). A symbolic link is followed and its target replaced.
 #pragma once
 
 #include "lmodel/ptrie.h"
@@ -58,12 +57,12 @@ learner *learner_open(const char *filename, ptrie_node *model);
 // once (model must be normalised by then).
 void learner_set_mixture(learner *learning, learner_mixture mixture);
 // One word committed to the text: counted in the model and in the personal counts as the
-// rules above say, the probabilities on the word's path updated at once; the file is saved in
-// the background.
+// rules above say, the probabilities on the word's path updated at once; the file is saved as
+// learner_saves_in_background says.
 void learner_commit(learner *learning, const char *word);
 // One earlier commit of word taken back: undoes what that commit counted. Nodes left with no
-// count are released (from the model only where learning created them). The file is saved in
-// the background.
+// count are released (from the model only where learning created them). The file is saved as
+// learner_commit saves it.
 void learner_withdraw(learner *learning, const char *word);
 // The save at the end of a session, on the caller's thread: saves what is not saved yet and
 // reports on stderr what was not kept. It waits at most learner_final_wait_ms for a save under

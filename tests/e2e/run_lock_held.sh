@@ -57,7 +57,8 @@ wait_for_stderr "personal model $personal is saved"
 sleep 0.3
 (($(mark_pixels) == 0)) || fail "the line stayed after the save"
 [[ -s $personal ]] || fail "the personal model was not saved"
-[[ $(grep -c "waits: another program" "$work/err") -eq 1 ]] || fail "the wait was told more than once"
+[[ $(grep -c "waits: another program" "$work/err") -eq 1 ]] ||
+    fail "the wait was told more than once"
 
 # Held again: the next word waits, and a signal still ends the program.
 hold_lock
@@ -75,4 +76,5 @@ grep -q "the words learned in this session were not kept: .*held its lock $perso
 [[ $(tail -n 1 "$note") == "E E E" ]] || fail "the --out file holds '$(tail -n 1 "$note")'"
 [[ $(od -An -tx1 "$personal" | tr -d ' \n') == "$saved" ]] || fail "the personal model changed"
 grep -q '^# ' "$work/log.phrases.csv" || fail "the log's phrase file was not written"
-echo "ended $(((ended - started) / 1000000)) ms after SIGTERM with the lock held (polled every 100 ms)"
+echo "ended $(((ended - started) / 1000000)) ms after SIGTERM with the lock held" \
+    "(polled every 100 ms)"

@@ -58,7 +58,6 @@ if ((with_files)); then
     personal=$work/personal.mc log=$work/log.csv
     "$personal_maker" "$personal" "${SOAK_PERSONAL_BYTES:-$((7 << 20))}" ||
         fail "the personal model could not be made"
-    personal_inode=$(stat -c %i "$personal")
     echo "soak: a personal model of $(stat -c %s "$personal") bytes"
     files=(--out "$work/note.txt" --log "$log" --learn "$personal")
 fi
@@ -109,7 +108,11 @@ moves=0 missed=0 cycles=0
         now=$(now_us)
         ((now < next_us)) && { sleep 0.05; continue; }
         second=$((second + 1)) next_us=$((next_us + 1000000))
-        echo "$second $(rss_kb)"
+        if ((with_files)); then
+            echo "$second $(rss_kb) $(stat -c %i "$personal" 2>/dev/null)"
+        else
+            echo "$second $(rss_kb)"
+        fi
     done
 ) >"$work/rss" &
 sampler_pid=$!
@@ -117,17 +120,19 @@ trap '[[ -n ${sampler_pid:-} ]] && e2e_stop "$sampler_pid"; e2e_cleanup' EXIT
 
 if ((with_files)); then
     # E (up, up), a space (up-right, up-left), then two backspaces (down-left twice each): the
-    # first steps back into the word. A move that does not happen is counted and left; the
-    # next cycle starts from wherever the plane is.
+    # first steps back into the word. A move that does not happen is counted; the plane is
+    # stopped and brought into the middle of a hexagon, and the next cycle begins.
     e2e_centre_in_hexagon
     while (($(now_us) < end_us)); do
         for code in 1 1 2 6 5 5 5 5; do
-            if ((code == 5)); then
-                E2E_REACH=290 e2e_move "$code" || missed=$((missed + 1))
-            else
-                e2e_move "$code" || missed=$((missed + 1))
-            fi
             moves=$((moves + 1))
+            if ! E2E_REACH=$((code == 5 ? 290 : 170)) e2e_move "$code"; then
+                missed=$((missed + 1))
+                xdotool mousemove --window "$window" 400 300
+                sleep 0.5
+                e2e_centre_in_hexagon
+                break
+            fi
             sleep 0.2
         done
         cycles=$((cycles + 1))
@@ -154,8 +159,13 @@ e2e_escape_and_wait
 status=$hex_status
 wait "$sampler_pid" 2>/dev/null
 sampler_pid=
-# The samples of the motion, the ending's left out.
-awk -v last="$elapsed_s" 'NF == 2 && $1 <= last' "$work/rss" >"$work/rss.motion"
+# The samples of the motion, the ending's left out; with the files, how often the personal
+# model was replaced (each save renames a new file over it).
+if ((with_files)); then
+    saves_seen=$(awk -v last="$elapsed_s" '$1 <= last && NF == 3 && $3 != inode { n++; inode = $3 }
+                                           END { print n - 1 }' "$work/rss")
+fi
+awk -v last="$elapsed_s" 'NF >= 2 && $1 <= last { print $1, $2 }' "$work/rss" >"$work/rss.motion"
 mv "$work/rss.motion" "$work/rss"
 [[ -n ${SOAK_RSS_LOG:-} ]] && cp "$work/rss" "$SOAK_RSS_LOG"
 baseline_kb=$(awk -v at="$warmup_seconds" '$1 == at { print $2 }' "$work/rss")
@@ -166,7 +176,8 @@ if ((with_files)); then
     echo "soak: ${elapsed_s} s of writing, $cycles cycles of E, space and two backspaces," \
         "$moves moves ($missed missed)"
     echo "soak: $(e2e_symbols | grep -o _ | wc -l) words committed and" \
-        "$(e2e_symbols | grep -o '<-' | wc -l) backspaces, as the log has them"
+        "$(e2e_symbols | grep -o '<-' | wc -l) backspaces, as the log has them;" \
+        "the personal model saved $saves_seen times (seen once a second)"
 else
     echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
 fi
@@ -212,8 +223,9 @@ echo "soak: printed ${#line} characters"
 ((growth <= growth_kb)) ||
     fail "resident memory grew by $growth KiB after the warm-up (bound $growth_kb KiB)"
 if ((with_files)); then
-    # Every save renames a new file over the personal model.
-    [[ $(stat -c %i "$personal") != "$personal_inode" ]] || fail "the personal model was never saved"
+    # Saving went on for the whole run: a save a minute at the least.
+    ((saves_seen >= elapsed_s / 60)) ||
+        fail "the personal model was saved $saves_seen times in $elapsed_s s"
     grep -q "could not save\|waits:" "$work/err" && fail "saving failed or waited"
     echo "soak: the personal model is $(stat -c %s "$personal") bytes at the end"
 fi
