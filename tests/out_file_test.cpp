@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +132,25 @@ TEST(OutFile, AFailedWriteIsToldAndReported) {
     EXPECT_EQ(contents(path), earlier + "AB");
     EXPECT_FALSE(out_file_close());
     std::signal(SIGXFSZ, SIG_DFL);
+    std::filesystem::remove(path);
+}
+
+// A program that ends without closing the file (a start-up failure after it was opened) ends
+// with its own status, the writing thread left as it is.
+TEST(OutFile, AnEndWithoutClosingKeepsItsStatus) {
+    const std::filesystem::path path = scratch("unclosed.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!out_file_open(path.c_str(), &error))
+            _exit(99);
+        out_file_keep("AB");
+        std::exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     std::filesystem::remove(path);
 }
 

@@ -44,7 +44,9 @@ struct asked_state {
     bool stopping = false;
     std::thread writer; // not joinable: parts are written on the caller's thread
 };
-asked_state asked;
+// Never destroyed: a program that ends without out_file_close (a start-up failure after the
+// file was opened) must not find a writing thread still joinable among its static objects.
+asked_state &asked = *new asked_state;
 std::atomic<bool> active{false};
 
 void tell(const char *what, int error_number) {
