@@ -144,3 +144,7 @@ int pair_learner_save(pair_learner *pairs) {
 int pair_learner_failed(const pair_learner *pairs) {
     return learner_failed(pairs->counting);
 }
+
+int pair_learner_waiting(const pair_learner *pairs) {
+    return learner_waiting(pairs->counting);
+}

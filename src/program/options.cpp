@@ -554,6 +554,15 @@ bool parse_options_with_settings(const std::string &settings_path, int argc, cha
             usable = false;
         }
         if (!usable) {
+            // The option's reason quotes the value whole: the file's shows an excerpt of it.
+            size_t equals = line.argument.find('=');
+            if (equals != std::string::npos) {
+                std::string quoted = "'" + line.argument.substr(equals + 1) + "'";
+                size_t at = error->find(quoted);
+                if (at != std::string::npos)
+                    error->replace(at, quoted.size(),
+                                   "'" + settings_excerpt(line.argument.substr(equals + 1)) + "'");
+            }
             *error = settings_path + ":" + std::to_string(line.line) + ": " + *error;
             return false;
         }
