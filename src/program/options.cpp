@@ -22,7 +22,7 @@ const char *options_usage(void) {
            "           [--out FILE | --keep-text] [--type] [--rest-zone] [--quit-symbol]\n"
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
-           "           [--take-word] [--word-stage N] [--gaze]\n"
+           "           [--take-word] [--word-stage N] [--gaze] [--draw-every-tick]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -63,6 +63,9 @@ const char *options_usage(void) {
            "  --gaze           settings for an eye tracker as the pointer: --speed 0.9 --pull\n"
            "                   0.25 --pull-law conditioned --rest-zone --word-stage 5 (other\n"
            "                   options change them wherever they stand)\n"
+           "  --draw-every-tick\n"
+           "                   a frame every 10 ms, the completions sampled anew each time,\n"
+           "                   even while nothing on screen changes\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -117,6 +120,7 @@ enum {
     OPT_WORD_STAGE,
     OPT_GAZE,
     OPT_KEEP_TEXT,
+    OPT_DRAW_EVERY_TICK,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -205,6 +209,9 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return REFUSED;
     case OPT_GAZE:
         return TAKEN; // applied before the other options (options_apply_gaze)
+    case OPT_DRAW_EVERY_TICK:
+        options->draw_every_tick = true;
+        return TAKEN;
     default:
         return NOT_MINE;
     }
@@ -255,6 +262,7 @@ static const option long_options[] = {
     {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
     {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
     {"gaze", no_argument, nullptr, OPT_GAZE},
+    {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},

@@ -32,6 +32,7 @@ struct hex_options {
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: given (it asks for the word stage of five)
     int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
+    bool draw_every_tick = false;  // --draw-every-tick: no frame held, the completions resampled
     // Endings and outputs
     std::string out_file;   // --out FILE: the text kept in FILE while it is written
     bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder

@@ -56,6 +56,9 @@ static const char usage[] =
     "  --speed F        pointer speed factor, as hex --speed, 0.25 to 4 (1)\n"
     "  --dead-zone PX   pointer offset that moves nothing, as hex --dead-zone, 0 to 300 (30)\n"
     "  --rest-zone      the plane rests while the pointer is on the texts, as hex --rest-zone\n"
+    "  --draw-every-tick\n"
+    "                   as hex --draw-every-tick: no frame held, the completions sampled every\n"
+    "                   update (the runs recorded before frames were held)\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
     "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
     "                   options below and those above set its parameters one by one,\n"
@@ -95,6 +98,7 @@ struct hexsim_options {
     double speed = 1.0;
     double dead_zone = 30.0;
     bool rest_zone = false;
+    bool draw_every_tick = false;
 };
 
 enum {
@@ -131,6 +135,7 @@ enum {
     OPT_JITTER,
     OPT_SACCADE_MS,
     OPT_GAZE,
+    OPT_DRAW_EVERY_TICK,
 };
 
 static const option long_options[] = {
@@ -167,6 +172,7 @@ static const option long_options[] = {
     {"jitter", required_argument, nullptr, OPT_JITTER},
     {"saccade-ms", required_argument, nullptr, OPT_SACCADE_MS},
     {"gaze", no_argument, nullptr, OPT_GAZE},
+    {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -374,6 +380,9 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_REST_ZONE:
             options->rest_zone = true;
             break;
+        case OPT_DRAW_EVERY_TICK:
+            options->draw_every_tick = true;
+            break;
         case OPT_JITTER:
             ok = cmdline_number(optarg, 0, 200, &options->writer.jitter);
             break;
@@ -513,6 +522,8 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     rest_zone_on = options.rest_zone ? 1 : 0;
+    // Not said in the header: with it the runs recorded before repeat byte for byte.
+    draw_every_tick = options.draw_every_tick ? 1 : 0;
     completion_samples = options.samples;
     std::mt19937 rng(options.seed);
     if (options.learn)
