@@ -20,14 +20,15 @@ void changed_tiles_mark(changed_tiles *tiles, int x1, int y1, int x2, int y2) {
         std::swap(y1, y2);
     if (x2 < 0 || y2 < 0 || x1 >= tiles->width || y1 >= tiles->height)
         return;
-    const int first_column = std::max(0, x1) / CHANGED_TILE;
-    const int last_column = std::min(tiles->width - 1, x2) / CHANGED_TILE;
-    const int first_row = std::max(0, y1) / CHANGED_TILE;
-    const int last_row = std::min(tiles->height - 1, y2) / CHANGED_TILE;
-    for (int row = first_row; row <= last_row; row++) {
-        unsigned char *at = &tiles->now[(size_t)row * tiles->columns];
-        std::fill(at + first_column, at + last_column + 1, 1);
-    }
+    // Non-negative from here: the division is a shift.
+    const unsigned first_column = (unsigned)std::max(0, x1) / CHANGED_TILE;
+    const unsigned last_column = (unsigned)std::min(tiles->width - 1, x2) / CHANGED_TILE;
+    const unsigned first_row = (unsigned)std::max(0, y1) / CHANGED_TILE;
+    const unsigned last_row = (unsigned)std::min(tiles->height - 1, y2) / CHANGED_TILE;
+    unsigned char *at = tiles->now.data() + (size_t)first_row * tiles->columns;
+    for (unsigned row = first_row; row <= last_row; row++, at += tiles->columns)
+        for (unsigned column = first_column; column <= last_column; column++)
+            at[column] = 1;
 }
 
 // In pieces no longer than a tile along the longer axis, each marked with its bounding box
@@ -56,23 +57,29 @@ void changed_tiles_mark_all(changed_tiles *tiles) {
 void changed_tiles_next_frame(changed_tiles *tiles, std::vector<tile_rect> *rects) {
     rects->clear();
     const bool all = tiles->all_now || tiles->all_before;
+    const size_t count = tiles->now.size();
+    // The tiles to send: drawn on by either frame; then this frame's become the ones before.
+    for (size_t i = 0; i < count; i++) {
+        const unsigned char drawn = tiles->now[i];
+        tiles->now[i] = all ? 1 : drawn | tiles->before[i];
+        tiles->before[i] = drawn;
+    }
+    const std::vector<unsigned char> &changed = tiles->now;
     // The runs of the row above that may still grow downwards: their index in rects.
-    std::vector<size_t> open, still_open;
+    std::vector<size_t> &open = tiles->open, &still_open = tiles->still_open;
+    open.clear();
     for (int row = 0; row < tiles->rows; row++) {
-        const size_t at = (size_t)row * tiles->columns;
+        const unsigned char *at = changed.data() + (size_t)row * tiles->columns;
         const int y = row * CHANGED_TILE, h = std::min(CHANGED_TILE, tiles->height - y);
         still_open.clear();
         size_t above = 0;
         for (int column = 0; column < tiles->columns;) {
-            auto changed = [&](int c) {
-                return all || tiles->now[at + c] || tiles->before[at + c];
-            };
-            if (!changed(column)) {
+            if (!at[column]) {
                 column++;
                 continue;
             }
-            int end = column;
-            while (end < tiles->columns && changed(end))
+            int end = column + 1;
+            while (end < tiles->columns && at[end])
                 end++;
             const int x = column * CHANGED_TILE;
             const int w = std::min(end * CHANGED_TILE, tiles->width) - x;
@@ -90,7 +97,6 @@ void changed_tiles_next_frame(changed_tiles *tiles, std::vector<tile_rect> *rect
         }
         open.swap(still_open);
     }
-    tiles->before.swap(tiles->now);
     std::fill(tiles->now.begin(), tiles->now.end(), 0);
     tiles->all_before = tiles->all_now;
     tiles->all_now = false;

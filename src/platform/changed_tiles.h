@@ -3,6 +3,7 @@
 // that one drew on: only those tiles need to reach the display.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 constexpr int CHANGED_TILE = 16; // pixels on a side
@@ -16,6 +17,7 @@ struct changed_tiles {
     int columns = 0, rows = 0;
     std::vector<unsigned char> now, before; // per tile: drawn on by this frame, by the one before
     bool all_now = true, all_before = true; // every tile: the first frame, a new background
+    std::vector<std::size_t> open, still_open; // scratch of changed_tiles_next_frame
 };
 
 extern changed_tiles back_buffer_tiles; // the back buffer's (platform/sysutils.h)

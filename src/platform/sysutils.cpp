@@ -27,6 +27,7 @@
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
 changed_tiles back_buffer_tiles;
+static bool pixels_32 = false; // the back buffer's colour depth is 32 (sys_init)
 // The datafiles the fonts loaded live in, held for the life of the process: the list is never
 // destroyed, so that leak checkers, which look at exit, still see them as reachable.
 std::vector<DATAFILE *> &font_datafiles = *new std::vector<DATAFILE *>;
@@ -120,6 +121,7 @@ void sys_init(int *w, int *h) {
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
     sys_use_fast_fills(screen_buf);
+    pixels_32 = bitmap_color_depth(screen_buf) == 32;
     changed_tiles_resize(&back_buffer_tiles, screen_buf->w, screen_buf->h);
     sys_shm_present_open(screen_buf); // else the library's copy shows the frames
     sys_take_window_input();
@@ -148,24 +150,29 @@ int sys_mouse_y(void) {
     return sys_desk_pointer(&x, &y) ? y : mouse_y;
 }
 
+// makecol asks for the colour depth at every call; the back buffer's is known.
+static int colour_of(int r, int g, int b) {
+    return pixels_32 ? makecol32(r, g, b) : makecol(r, g, b);
+}
+
 void sys_clear_to_color(int r, int g, int b) {
-    sys_defer_clear(makecol(r, g, b));
+    sys_defer_clear(colour_of(r, g, b));
 }
 
 void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
-    if (!sys_circlefill_after_clear(x, y, radius, makecol(r, g, b)))
+    if (!sys_circlefill_after_clear(x, y, radius, colour_of(r, g, b)))
         changed_tiles_mark(&back_buffer_tiles, x - radius, y - radius, x + radius, y + radius);
 }
 
 void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
     sys_complete_clear();
-    line(screen_buf, x1, y1, x2, y2, makecol(r, g, b));
+    line(screen_buf, x1, y1, x2, y2, colour_of(r, g, b));
     changed_tiles_mark_line(&back_buffer_tiles, x1, y1, x2, y2);
 }
 
 void sys_polygon(int n, int *points, int r, int g, int b) {
     sys_complete_clear();
-    polygon(screen_buf, n, points, makecol(r, g, b));
+    polygon(screen_buf, n, points, colour_of(r, g, b));
     if (n <= 0)
         return;
     int left = points[0], right = points[0], top = points[1], bottom = points[1];
@@ -191,7 +198,7 @@ void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
     sys_complete_clear();
     textout_centre_ex(screen_buf, big_font, text, x + shadow_offset, y - text_rise + shadow_offset,
                       0, _textmode);
-    textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+    textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, colour_of(r, g, b), _textmode);
     mark_text(big_font, text, x - text_length(big_font, text) / 2, y);
 }
 
@@ -199,7 +206,7 @@ void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
     sys_complete_clear();
     textout_ex(screen_buf, font, text, x + shadow_offset, y - text_rise + shadow_offset, 0,
                _textmode);
-    textout_ex(screen_buf, font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+    textout_ex(screen_buf, font, text, x, y - text_rise, colour_of(r, g, b), _textmode);
     mark_text(font, text, x, y);
 }
 
