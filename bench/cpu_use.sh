@@ -8,6 +8,7 @@
 # 180 px below the centre every second, which writes E's and C's). --compare runs both modes
 # with both programs, alternating (before rest, after rest, before write, after write) for
 # ROUNDS rounds (3), each run on an Xvfb of its own, and prints every run and the medians.
+# HEX_XVFB_ARGS: more arguments for Xvfb ("-extension MIT-SHM": a display without shared memory).
 set -euo pipefail
 
 # One run: prints "HEX_SHARE X_SHARE WAKEUPS SECONDS".
@@ -18,7 +19,8 @@ measure() {
     work=$(mktemp -d)
     stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; sleep 0.3; kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
     trap 'stop "$hex_pid"; stop "$xvfb_pid"; rm -rf "$work"' RETURN
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    # shellcheck disable=SC2086 # HEX_XVFB_ARGS: more arguments for Xvfb, as words
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${HEX_XVFB_ARGS:-} 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
     export DISPLAY=:$(head -n 1 "$work/display")
