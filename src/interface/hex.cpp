@@ -273,6 +273,7 @@ void hex_update(void) {
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
     if (draw_every_tick) {
+        hex_draw_next_frame(); // nothing kept, should the frames be held again later
         prediction_held = 0;
         repaint_screen();
     } else {
