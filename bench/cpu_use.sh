@@ -11,14 +11,15 @@
 # HEX_XVFB_ARGS: more arguments for Xvfb ("-extension MIT-SHM": a display without shared memory).
 set -euo pipefail
 
-# One run: prints "HEX_SHARE X_SHARE WAKEUPS SECONDS".
-measure() {
-    local hex mode seconds work xvfb_pid='' hex_pid=''
+stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; sleep 0.3; kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
+
+# One run, in a subshell of its own, which stops its program and its X server by their process
+# ids however it ends: prints "HEX_SHARE X_SHARE WAKEUPS SECONDS".
+measure() (
     hex=$(realpath "$1") mode=$2 seconds=$3
     shift 3
-    work=$(mktemp -d)
-    stop() { [[ -n $1 ]] && { kill "$1" 2>/dev/null; sleep 0.3; kill -9 "$1" 2>/dev/null; wait "$1" 2>/dev/null; } || true; }
-    trap 'stop "$hex_pid"; stop "$xvfb_pid"; rm -rf "$work"' RETURN
+    work=$(mktemp -d) xvfb_pid='' hex_pid=''
+    trap 'stop "$hex_pid"; stop "$xvfb_pid"; rm -rf "$work"' EXIT
     # shellcheck disable=SC2086 # HEX_XVFB_ARGS: more arguments for Xvfb, as words
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp ${HEX_XVFB_ARGS:-} 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -28,13 +29,11 @@ measure() {
     (cd "$(dirname "$hex")" && exec "$hex" "$@") >"$work/out" 2>"$work/err" &
     hex_pid=$!
     for _ in $(seq 100); do xdotool search --name '^hex' >/dev/null 2>&1 && break; sleep 0.1; done
-    local window
     window=$(xdotool search --name '^hex' | head -n 1)
     sleep 1
     xdotool mousemove --window "$window" 400 300
     ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
     wakeups() { cat /proc/"$hex_pid"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
-    local start x_start w_start t0 end x_end w_end t1
     start=$(ticks "$hex_pid") x_start=$(ticks "$xvfb_pid") w_start=$(wakeups) t0=$(date +%s.%N)
     for ((i = 0; i < seconds; i++)); do
         if [[ $mode == write ]]; then
@@ -48,7 +47,7 @@ measure() {
             t = t1 - t0
             printf "%.1f %.1f %.0f %.1f\n", 100 * (b - a) / hz / t, 100 * (xb - xa) / hz / t, (wb - wa) / t, t
         }'
-}
+)
 
 report() { # report LABEL "HEX_SHARE X_SHARE WAKEUPS SECONDS"
     read -r share x_share wakes span <<<"$2"
