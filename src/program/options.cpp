@@ -25,6 +25,7 @@ const char *options_usage(void) {
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
+           "           [--draw-every-tick]\n"
            "           [--capitals] [--no-auto-capitals] [--no-double-space]\n"
            "           [--speak [--voice NAME] [--speech-rate WPM]]\n"
            "  --sound          granular sound feedback of the motion\n"
@@ -81,6 +82,9 @@ const char *options_usage(void) {
            "  --no-double-space\n"
            "                   two spaces after a word stay two spaces (by default they write\n"
            "                   \". \" and the next letter is a capital)\n"
+           "  --draw-every-tick\n"
+           "                   a frame every 10 ms, the completions sampled anew each time,\n"
+           "                   even while nothing on screen changes\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -147,6 +151,7 @@ enum {
     OPT_CAPITALS,
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
+    OPT_DRAW_EVERY_TICK,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -277,6 +282,9 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return TAKEN;
     case OPT_GAZE:
         return TAKEN; // applied before the other options (options_apply_gaze)
+    case OPT_DRAW_EVERY_TICK:
+        options->draw_every_tick = true;
+        return TAKEN;
     default:
         return NOT_MINE;
     }
@@ -335,6 +343,7 @@ static const option long_options[] = {
     {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
     {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
     {"gaze", no_argument, nullptr, OPT_GAZE},
+    {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},
