@@ -28,6 +28,9 @@ void pair_learner_withdraw(pair_learner *pairs, const char *previous, const char
 int pair_learner_save(pair_learner *pairs);
 int pair_learner_failed(const pair_learner *pairs);
 int pair_learner_waiting(const pair_learner *pairs);
+// Stops the pairs' saving (learner.h's learner_close) and releases their trie and the learner.
+// The context model keeps what was mixed in. Null is allowed.
+void pair_learner_close(pair_learner *pairs);
 
 // The pairs' key in the trie of pairs ("" when a word holds anything but letters), and the
 // pairs after previous that the counts hold, as the mixture takes them.
