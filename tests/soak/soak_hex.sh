@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Long run of the real program under its own Xvfb display:
-#   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY [PERSONAL_MODEL_MAKER]]
+#   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY [PERSONAL_MODEL_MAKER SOAK_WRITER]]
 # moves the pointer at random (seeded, within a box around the window centre) for SOAK_SECONDS,
 # then holds Escape, and checks that the program exits with status 0, prints the text (in the
 # characters of the tables, its lines as Enter made them), writes no sanitizer report, and that
@@ -13,9 +13,9 @@
 #
 # With SOAK_FILES=1 the program keeps its files: --out, --log and --learn with a personal model
 # of SOAK_PERSONAL_BYTES made by PERSONAL_MODEL_MAKER (personal_model.cpp), and instead of moving
-# at random it writes "E", a space, and two backspaces, again and again, steering by the log:
-# every space commits a word that the personal model saves, and every backspace that steps back
-# into the word takes it back and saves again. Memory is then held to SOAK_RSS_GROWTH_PERCENT of
+# at random SOAK_WRITER (soak_writer.cpp) writes "E", a space, and two backspaces, again and
+# again, steering by the log: every space commits a word that the personal model saves, and
+# every backspace that steps back into the word takes it back and saves again. Memory is then held to SOAK_RSS_GROWTH_PERCENT of
 # what the program has at the end of the warm-up (the median of the last third against that
 # sample), and the personal model must have been saved.
 #
@@ -34,6 +34,7 @@ set -u
 hex=$(realpath "$1")
 frame_counter=${2:+$(realpath "$2")}
 personal_maker=${3:+$(realpath "$3")}
+writer=${4:+$(realpath "$4")}
 with_files=${SOAK_FILES:-0}
 soak_seconds=${SOAK_SECONDS:-60}
 warmup_seconds=${SOAK_WARMUP_SECONDS:-10}
@@ -55,7 +56,8 @@ e2e_init "$(dirname "$hex")"
 
 files=()
 if ((with_files)); then
-    [[ -n $personal_maker ]] || fail "SOAK_FILES needs the personal model maker"
+    [[ -n $personal_maker && -n $writer ]] ||
+        fail "SOAK_FILES needs the personal model maker and the writer"
     personal=$work/personal.mc log=$work/log.csv
     "$personal_maker" "$personal" "${SOAK_PERSONAL_BYTES:-$((7 << 20))}" ||
         fail "the personal model could not be made"
@@ -120,25 +122,9 @@ sampler_pid=$!
 trap '[[ -n ${sampler_pid:-} ]] && e2e_stop "$sampler_pid"; e2e_cleanup' EXIT
 
 if ((with_files)); then
-    # E (up, up), a space (up-right, up-left), then two backspaces (down-left twice each): the
-    # first steps back into the word. A move that does not happen is counted; the plane is
-    # stopped and brought into the middle of a hexagon, and the next cycle begins.
-    e2e_centre_in_hexagon
-    while (($(now_us) < end_us)); do
-        for code in 1 1 2 6 5 5 5 5; do
-            moves=$((moves + 1))
-            if ! E2E_REACH=$((code == 5 ? 290 : 170)) e2e_move "$code"; then
-                missed=$((missed + 1))
-                xdotool mousemove --window "$window" 400 300
-                sleep 0.5
-                e2e_centre_in_hexagon
-                break
-            fi
-            sleep 0.2
-        done
-        cycles=$((cycles + 1))
-        kill -0 "$hex_pid" 2>/dev/null || fail "the program ended after $cycles cycles"
-    done
+    "$writer" "$log" "$soak_seconds" >"$work/writer" || fail "the writer failed"
+    read -r cycles moves missed <"$work/writer"
+    kill -0 "$hex_pid" 2>/dev/null || fail "the program ended during the writing"
 else
     # Motion: a new target every 40 to 400 ms, at most 300 pixels across and 250 down from the
     # centre, so that the plane moves at speeds a user reaches, in every direction.
