@@ -21,8 +21,9 @@
 // BM_LearnKnownWord: one committed word the model knows, which counts at once: its counts
 // along the path and the probabilities of the nodes on it. BM_LearnNewWord: a new word
 // committed twice (learned, nodes created) and both commits taken back (nodes released). Both
-// keep no file. BM_SaveAfterCommit: one commit with the save that follows it, into a personal
-// file holding the given number of distinct words (in a directory of the build tree).
+// keep no file. BM_SaveAfterCommit: one commit with the save that follows it on the learner's
+// thread, waited for, into a personal file holding the given number of distinct words (in a
+// directory of the build tree).
 #include "lmodel/learner.h"
 #include "lmodel/ptrie.h"
 
@@ -308,6 +309,7 @@ void BM_SaveAfterCommit(benchmark::State &state) {
     size_t next = 0;
     for (auto _ : state) {
         learner_commit(learning, known[next].c_str());
+        learner_settle(learning); // the save runs on the learner's thread
         next = next + 1 == known.size() ? 0 : next + 1;
     }
     state.counters["file_bytes"] = (double)fs::file_size(file);

@@ -1,5 +1,6 @@
-// The cost of keeping the text in the --out file: one symbol written and synced to the disk,
-// as the update after a symbol does, in a file in the build folder (a real disk, not a tmpfs).
+// The cost of keeping the text in the --out file: one symbol written and synced to the disk by
+// the file's own thread after the update handed it over, waited for here, in a file in the build
+// folder (a real disk, not a tmpfs). The update itself only hands the text over.
 #include "program/out_file.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ void BM_OutFileLetter(benchmark::State &state) {
         if (text.size() > 100)
             text = "E";
         out_file_keep(text);
+        out_file_wait();
     }
     out_file_close();
     std::remove(path.c_str());
@@ -43,6 +45,7 @@ void BM_OutFileBackspace(benchmark::State &state) {
     bool shorter = false;
     for (auto _ : state) {
         out_file_keep(shorter ? long_text.substr(0, 90) : long_text);
+        out_file_wait();
         shorter = !shorter;
     }
     out_file_close();

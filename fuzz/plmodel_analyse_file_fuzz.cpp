@@ -1,5 +1,10 @@
 // Corpus files: whatever the bytes, the reader adds exactly the runs of letters of the lines
 // after its skipped head, and the trie it builds is one that the model file reader accepts.
+//
+// Slow: about 200 runs a second, because an input that reaches the words is a corpus of a few
+// kilobytes (the 349 lines of the head come first) and each builds two tries of up to a node per
+// letter and reads both back through the model reader, all under the sanitizers: the time goes
+// to those nodes, not to setting up a run.
 #include "fuzz_file.h"
 #include "lmodel/plmodel.h"
 #include "lmodel/ptrie.h"

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+struct pruned {
+    void operator()(ptrie_node *root) const { prune_sub_tree(root); }
+};
+using owned_model = std::unique_ptr<ptrie_node, pruned>;
 
 // Counts chosen so that every rank is known: "the" 40, "to" 25, "then" 10, "them" 10 (a tie),
 // "this" 8, "t" 5, "than" 2, "a" 30, "and" 20, "ant" 1.
@@ -41,7 +47,8 @@ std::vector<std::string> words_of(ptrie_node *root, const char *prefix, int n,
 }
 
 TEST(Candidates, TheMostProbableWordsInOrderWithTiesAlphabetical) {
-    ptrie_node *root = known_model();
+    owned_model model(known_model());
+    ptrie_node *root = model.get();
     using list = std::vector<std::string>;
     struct {
         const char *prefix;
@@ -62,7 +69,8 @@ TEST(Candidates, TheMostProbableWordsInOrderWithTiesAlphabetical) {
 }
 
 TEST(Candidates, ProbabilitiesAreThoseOfTheWordGivenThePrefix) {
-    ptrie_node *root = known_model();
+    owned_model model(known_model());
+    ptrie_node *root = model.get();
     std::vector<double> probs;
     words_of(root, "th", 3, &probs);
     // Below "th": the 40, then 10, them 10, this 8, than 2: 70 in all.
@@ -75,7 +83,8 @@ TEST(Candidates, ProbabilitiesAreThoseOfTheWordGivenThePrefix) {
 TEST(Candidates, AgreeWithEveryWordWeighedOneByOne) {
     // The default model's top ten after a few prefixes, against the probability of every word
     // below the prefix computed along its own path.
-    ptrie_node *root = ptrie_read(HEX_BUILD_DIR "/newmodel.mc");
+    owned_model model(ptrie_read(HEX_BUILD_DIR "/newmodel.mc"));
+    ptrie_node *root = model.get();
     ASSERT_NE(root, nullptr) << ptrie_read_error();
     ptrie_normalize(root);
     for (const char *prefix : {"", "k", "wh", "inter"}) {

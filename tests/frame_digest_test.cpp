@@ -124,6 +124,7 @@ class FrameDigest : public ::testing::Test {
     void SetUp() override {
         reset_interface_state();
         pull_law = PULL_LAW_PLAIN; // the law the digests were recorded with
+        draw_every_tick = 1;       // as they were recorded: a frame and a sample every tick
         old_hex_x = old_hex_y = 0;
         cur_pos_x = cur_pos_y = 0;
         acc = create_estimator(6, 0.95);
@@ -138,6 +139,7 @@ class FrameDigest : public ::testing::Test {
         srand(20240611);
     }
     void TearDown() override {
+        draw_every_tick = 0;
         plmodel_release_completions(word_table);
         word_table = nullptr;
         prune_sub_tree(lmodel_root);

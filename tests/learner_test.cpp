@@ -14,12 +14,14 @@
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,7 +343,8 @@ TEST_F(Learner, DamagedFileIsReportedIgnoredAndNeverOverwritten) {
 
 TEST_F(Learner, FailedSaveLeavesTheOldFileWholeAndIsTriedAgain) {
     open_session();
-    learner_commit(learning, "THE"); // saved at once
+    learner_commit(learning, "THE");
+    ASSERT_EQ(learner_settle(learning), 1);
     std::string old = file_bytes(file);
     ASSERT_FALSE(old.empty());
 
@@ -353,8 +356,10 @@ TEST_F(Learner, FailedSaveLeavesTheOldFileWholeAndIsTriedAgain) {
     auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStderr();
-    for (const char *word : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"})
+    for (const char *word : {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT"}) {
         learner_commit(learning, word), learner_commit(learning, word);
+        learner_settle(learning);
+    }
     int failed = learner_failed(learning);
     std::string during = testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
@@ -404,11 +409,12 @@ TEST(LearnerMerge, CountsAddAlongEachWordsPathWithFreshIds) {
         prune_sub_tree(root);
 }
 
-TEST_F(Learner, EveryCommitAndWithdrawalIsSavedAtOnce) {
+TEST_F(Learner, EveryCommitAndWithdrawalIsSaved) {
     open_session();
     learner_commit(learning, "THE");
     learner_commit(learning, "ZEBRA");
     learner_commit(learning, "ZEBRA");
+    ASSERT_EQ(learner_settle(learning), 1);
     auto in_file = [&] {
         ptrie_node *written = ptrie_read(file.c_str());
         EXPECT_NE(written, nullptr) << ptrie_read_error();
@@ -421,6 +427,7 @@ TEST_F(Learner, EveryCommitAndWithdrawalIsSavedAtOnce) {
     };
     EXPECT_EQ(in_file(), (word_counts{{"the", 1}, {"zebra", 2}}));
     learner_withdraw(learning, "ZEBRA");
+    ASSERT_EQ(learner_settle(learning), 1);
     EXPECT_EQ(in_file(), (word_counts{{"the", 1}}));
     EXPECT_EQ(learner_failed(learning), 0);
 }
@@ -444,6 +451,124 @@ TEST_F(Learner, TwoSessionsOnOneFileKeepBothSessionsWords) {
     ptrie_node *written = ptrie_read(file.c_str());
     ASSERT_NE(written, nullptr) << ptrie_read_error();
     EXPECT_EQ(words_of(written), (word_counts{{"anna", 2}, {"the", 2}}));
+    prune_sub_tree(written);
+}
+
+// Another program holds FILE.lock: the word is learned at once, the save waits without holding
+// up the caller, says so once, and goes through when the lock is free; at the end it waits a
+// bounded time and says that the words were not kept.
+TEST_F(Learner, ALockHeldElsewhereHoldsUpNothingAndTheSaveFollowsItsRelease) {
+    const std::string lock = file.string() + ".lock";
+    auto hold_lock = [&] {
+        int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        return fd;
+    };
+    open_session();
+    int other = hold_lock();
+    testing::internal::CaptureStderr();
+    learner_commit(learning, "THE");
+    learner_commit(learning, "CAT");
+    learner_settle(learning);
+    EXPECT_EQ(words_of(model).at("the"), 51); // learned at once
+    EXPECT_EQ(learner_failed(learning), 1);
+    // Bounds on a hang, not measures: the wait is told after half a second, and then the save
+    // is tried every quarter of a second.
+    for (int tries = 0; tries < 200 && !learner_waiting(learning); ++tries)
+        usleep(50000);
+    EXPECT_EQ(learner_waiting(learning), 1);
+    EXPECT_FALSE(fs::exists(file));
+    close(other);
+    for (int tries = 0; tries < 200 && learner_waiting(learning); ++tries)
+        usleep(50000);
+    learner_settle(learning);
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(learner_waiting(learning), 0);
+    EXPECT_EQ(learner_failed(learning), 0);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+    EXPECT_NE(told.find("waits: another program holds its lock " + lock), std::string::npos)
+        << told;
+    EXPECT_NE(told.find("is saved"), std::string::npos) << told;
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"cat", 1}, {"the", 1}}));
+    prune_sub_tree(written);
+
+    // At the end the lock is waited for a while, then the loss is told.
+    std::string before = file_bytes(file);
+    other = hold_lock();
+    testing::internal::CaptureStderr();
+    learner_commit(learning, "CAR");
+    learner_settle(learning);
+    EXPECT_EQ(learner_save(learning), 0);
+    told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("not kept"), std::string::npos) << told;
+    EXPECT_NE(told.find("held its lock"), std::string::npos) << told;
+    EXPECT_NE(told.find("it is left as it was"), std::string::npos) << told;
+    EXPECT_EQ(file_bytes(file), before);
+    close(other);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(learner_save(learning), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is saved"), std::string::npos);
+    written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"car", 1}, {"cat", 1}, {"the", 1}}));
+    prune_sub_tree(written);
+}
+
+// Words committed and taken back while the saving thread writes: what a save did not cover
+// is saved next, a withdrawal that came after the save began included.
+TEST_F(Learner, ChangesMadeWhileASaveIsUnderWayAreSavedByTheNext) {
+    open_session();
+    for (int k = 0; k < 2000; ++k) {
+        learner_commit(learning, "THE");
+        learner_commit(learning, "CAT");
+        usleep(k % 8 * 15); // now and then a save begins between a commit and its withdrawal
+        learner_withdraw(learning, "THE");
+    }
+    ASSERT_EQ(learner_save(learning), 1);
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    EXPECT_EQ(words_of(written), (word_counts{{"cat", 2000}}));
+    prune_sub_tree(written);
+}
+
+// What the file holds is kept from the session's own last save: a save reads the file again only
+// when another session wrote it since, and then keeps that session's words.
+TEST_F(Learner, ASaveReadsTheFileAgainOnlyWhenAnotherSessionWroteIt) {
+    word_counts many;
+    for (int k = 0; k < 3000; ++k)
+        many[std::string("q") + (char)('a' + k / 676 % 26) + (char)('a' + k / 26 % 26) +
+             (char)('a' + k % 26)] = 1;
+    ptrie_node *personal = model_of(many);
+    ASSERT_EQ(learner_write_model(personal, file.c_str()), 1);
+    prune_sub_tree(personal);
+    open_session();
+    int before = created;
+    learner_commit(learning, "THE");
+    ASSERT_EQ(learner_settle(learning), 1);
+    learner_commit(learning, "CAT");
+    ASSERT_EQ(learner_settle(learning), 1);
+    EXPECT_LT(created - before, 100) << "the file was read again"; // it has over 3000 nodes
+
+    ptrie_node *other_model = model_of(default_words);
+    learner *other = learner_open(file.c_str(), other_model);
+    ptrie_normalize(other_model);
+    learner_commit(other, "ANNA");
+    learner_commit(other, "ANNA");
+    EXPECT_EQ(learner_save(other), 1);
+    learner_close(other);
+    prune_sub_tree(other_model);
+    learner_commit(learning, "THE");
+    ASSERT_EQ(learner_settle(learning), 1);
+    ptrie_node *written = ptrie_read(file.c_str());
+    ASSERT_NE(written, nullptr) << ptrie_read_error();
+    word_counts expected = many;
+    expected["anna"] = 2;
+    expected["cat"] = 1;
+    expected["the"] = 2;
+    EXPECT_EQ(words_of(written), expected);
+    EXPECT_TRUE(ids_unique(written));
     prune_sub_tree(written);
 }
 
@@ -501,6 +626,7 @@ TEST_F(Learner, SymbolicLinkIsFollowedAndItsTargetReplaced) {
         fs::create_symlink("real/personal.mc", file); // relative, as users make them
         open_session();
         learner_commit(learning, "THE");
+        ASSERT_EQ(learner_settle(learning), 1);
         EXPECT_TRUE(fs::is_symlink(file));
         ptrie_node *written = ptrie_read((dir / "real" / "personal.mc").c_str());
         ASSERT_NE(written, nullptr) << ptrie_read_error();
@@ -520,6 +646,7 @@ TEST_F(Learner, LeftoverOfAKilledSaveIsRemovedAtTheNextSave) {
     open_session();
     EXPECT_TRUE(fs::exists(dir / "personal.mc.partial-Ab12Zx")); // nothing saved yet
     learner_commit(learning, "THE");
+    ASSERT_EQ(learner_settle(learning), 1);
     EXPECT_EQ(entries_of(dir),
               (std::set<std::string>{"personal.mc", "personal.mc.lock", "personal.mc.backup",
                                      "personal.mc.partial-short"}));
@@ -538,6 +665,7 @@ TEST_F(Learner, UnwritableDirectoryIsReportedAtStartAndTheLossAtTheEnd) {
     testing::internal::CaptureStderr();
     learner_commit(learning, "THE");
     learner_commit(learning, "CAT");
+    learner_settle(learning);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // already said
     EXPECT_EQ(learner_failed(learning), 1);
     testing::internal::CaptureStderr();
@@ -550,6 +678,7 @@ TEST_F(Learner, UnwritableDirectoryIsReportedAtStartAndTheLossAtTheEnd) {
     fs::create_directory(dir / "missing");
     testing::internal::CaptureStderr();
     learner_commit(learning, "THE");
+    learner_settle(learning);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is saved"), std::string::npos);
     EXPECT_EQ(learner_failed(learning), 0);
     ptrie_node *written = ptrie_read(file.c_str());

@@ -156,15 +156,18 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(defaults.pull_law, PULL_LAW_PLAIN);
     EXPECT_EQ(defaults.backspace_prior, 0.05);
     EXPECT_FALSE(defaults.take_word);
+    EXPECT_FALSE(defaults.draw_every_tick);
 
     hex_options options;
     std::string error;
-    ASSERT_TRUE(parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200",
-                       "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0",
-                       "--pull-law", "conditioned", "--backspace-prior=0.1", "--word-stage=3"},
-                      &options, &error))
+    ASSERT_TRUE(
+        parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200", "--text-size=24",
+               "--model", "m.mc", "--pull", "0.5", "--dead-zone=0", "--pull-law", "conditioned",
+               "--backspace-prior=0.1", "--word-stage=3", "--draw-every-tick"},
+              &options, &error))
         << error;
     EXPECT_TRUE(options.type && options.rest_zone && options.quit_symbol);
+    EXPECT_TRUE(options.draw_every_tick);
     EXPECT_EQ(options.window_w, 1600);
     EXPECT_EQ(options.window_h, 1200);
     EXPECT_EQ(options.text_size, 24);

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,7 @@ TEST(OutFile, HoldsTheEarlierContentThenTheSessionsText) {
                 out_file_next_line();
             else
                 out_file_keep(c.texts[i]);
+            out_file_wait();
             EXPECT_EQ(contents(path), c.after_each[i]) << c.name << ", update " << i;
         }
         EXPECT_TRUE(out_file_close()) << c.name;
@@ -115,17 +117,40 @@ TEST(OutFile, AFailedWriteIsToldAndReported) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     testing::internal::CaptureStderr();
     out_file_keep("AB");
+    out_file_wait();
     out_file_keep("ABCDEF"); // past the limit
+    out_file_wait();
     out_file_keep("ABCDEFG");
+    out_file_wait();
     const std::string told = testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_EQ(contents(path).substr(0, 302), earlier + "AB"); // the earlier content whole
     EXPECT_NE(told.find("could not be kept"), std::string::npos) << told;
     EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
     out_file_keep("AB"); // fits again: written
+    out_file_wait();
     EXPECT_EQ(contents(path), earlier + "AB");
     EXPECT_FALSE(out_file_close());
     std::signal(SIGXFSZ, SIG_DFL);
+    std::filesystem::remove(path);
+}
+
+// A program that ends without closing the file (a start-up failure after it was opened) ends
+// with its own status, the writing thread left as it is.
+TEST(OutFile, AnEndWithoutClosingKeepsItsStatus) {
+    const std::filesystem::path path = scratch("unclosed.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        if (!out_file_open(path.c_str(), &error))
+            _exit(99);
+        out_file_keep("AB");
+        std::exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     std::filesystem::remove(path);
 }
 

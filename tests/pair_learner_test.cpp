@@ -37,16 +37,21 @@ class PairLearnerModel : public ::testing::Test {
         context = context_model_read(path.c_str(), root);
         ASSERT_NE(context, nullptr) << context_model_read_error();
     }
-    void TearDown() override { context_model_release(context); }
-    double goodness() const {
-        return context_word_probability(root, context, "thank", "goodness");
+    void TearDown() override {
+        pair_learner_close(pairs);
+        pair_learner_close(again);
+        context_model_release(context);
+        prune_sub_tree(root);
     }
+    double goodness() const { return context_word_probability(root, context, "thank", "goodness"); }
     ptrie_node *root = nullptr;
     context_model *context = nullptr;
+    pair_learner *pairs = nullptr;
+    pair_learner *again = nullptr;
 };
 
 TEST_F(PairLearnerModel, APairCountsFromItsSecondUseAndRaisesItsProbability) {
-    pair_learner *pairs = pair_learner_open(nullptr, context, root);
+    pairs = pair_learner_open(nullptr, context, root);
     const double before = goodness();
     pair_learner_commit(pairs, "Thank", "goodness");
     EXPECT_TRUE(pair_learner_followers(pairs, "thank").empty()); // a typo never enters
@@ -67,7 +72,7 @@ TEST_F(PairLearnerModel, APairCountsFromItsSecondUseAndRaisesItsProbability) {
 TEST_F(PairLearnerModel, ThePairsAreKeptInTheirFileAndMixedInAtTheNextStart) {
     std::string path = scratch_path("personal.mc.pairs");
     std::remove(path.c_str());
-    pair_learner *pairs = pair_learner_open(path.c_str(), context, root);
+    pairs = pair_learner_open(path.c_str(), context, root);
     for (int i = 0; i < 3; i++)
         pair_learner_commit(pairs, "thank", "goodness");
     ASSERT_EQ(pair_learner_save(pairs), 1);
@@ -77,7 +82,7 @@ TEST_F(PairLearnerModel, ThePairsAreKeptInTheirFileAndMixedInAtTheNextStart) {
     context_model_release(context);
     context = context_model_read(scratch_path("context.mc").c_str(), root);
     const double plain = goodness();
-    pair_learner *again = pair_learner_open(path.c_str(), context, root);
+    again = pair_learner_open(path.c_str(), context, root);
     EXPECT_EQ(pair_learner_followers(again, "thank")[0].count, 3);
     EXPECT_GT(goodness(), plain);
     EXPECT_DOUBLE_EQ(goodness(), learned);

@@ -173,8 +173,10 @@ TEST(MonteCarlo, ANodeWithNothingToDrawEndsTheSampleThere) {
     ptrie_node *root = ptrie_create(26);
     ptrie_normalize(root);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     hashtable *table = plmodel_monte_carlo(root, "", 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bad tree element\nBad tree element\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Bad tree element\nBad tree element\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // where the text goes
     ASSERT_NE(table, nullptr);
     auto entries = entries_of(table);
     ASSERT_EQ(entries.size(), 1u);

@@ -130,8 +130,11 @@ TEST_F(PointerControl, ThePlaneRestsOutsideTheWindowAndOnTheTextsWithTheRestZone
         dynamics_get_state(&x1, &y1, &ddx, &ddy);
         bool still = x1 == x0 && y1 == y0;
         EXPECT_EQ(still, c.rests) << c.inside << c.rest_zone << " " << c.x << "," << c.y;
-        // The pause mark: two bars at the cursor while it rests.
-        EXPECT_EQ(fake_sys_calls_of(draw_kind::polygon).size(), c.rests ? 40u : 0u);
+        // The pause mark: two bars at the cursor in every frame drawn while it rests (a frame
+        // that would show the same is held).
+        const size_t frames = fake_sys_calls_of(draw_kind::swap).size();
+        EXPECT_GE(frames, 1u);
+        EXPECT_EQ(fake_sys_calls_of(draw_kind::polygon).size(), c.rests ? 2 * frames : 0u);
     }
 }
 

@@ -677,6 +677,7 @@ TEST_F(Session, TheInputStreamHoldsEverySelection) {
     ASSERT_STREQ(word_stage_offered(), "cat car");
     move(word_stage_move_of(0)); // at 7500 ms: "T" and the space that finishes the phrase
     lmodel_root = saved_root;
+    prune_sub_tree(model);
     ASSERT_STREQ(session_phrase(), "hi");
     // A space before the first word stays in the text: not fixed, and never erased.
     write(" HI ");

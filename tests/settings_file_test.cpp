@@ -91,6 +91,61 @@ TEST_F(SettingsFile, BadLinesAreNamedByTheirNumber) {
     }
 }
 
+// A NUL byte would cut the value that the option reads; a line past the limit is refused as soon
+// as it passes it. Either is named by its line.
+TEST_F(SettingsFile, NulBytesAndOverlongLinesAreRefusedByTheirNumber) {
+    const std::string longest = "learn = /" + std::string(SETTINGS_LINE_MAX - 9, 'p');
+    struct {
+        std::string text;
+        const char *reason; // nullptr: read
+    } cases[] = {
+        {std::string("speed = 0.5\0junk\n", 18), ":1: holds a NUL byte"},
+        {std::string("sound = yes\n# a \0 in a comment\n", 32), ":2: holds a NUL byte"},
+        {"sound = yes\n" + longest + "\n", nullptr},
+        {"sound = yes\n" + longest + "p\n", ":2: longer than 4096 characters"},
+        {"# " + std::string(1 << 20, '#'), ":1: longer than 4096 characters"},
+    };
+    for (auto &c : cases) {
+        write(c.text);
+        std::vector<setting> settings;
+        std::string error;
+        bool read = settings_file_read(path, table, &settings, &error);
+        EXPECT_EQ(read, c.reason == nullptr) << error;
+        if (c.reason) {
+            EXPECT_EQ(error, path + c.reason);
+        }
+    }
+}
+
+// Whatever a line holds, a message shows at most a short excerpt of it, with control characters
+// and other bytes written out.
+TEST_F(SettingsFile, MessagesShowOnlyAnExcerptOfTheLine) {
+    const std::string forty(40, 'x');
+    struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {forty + "yz\n", ":1: expected 'key = value', not '" + forty + "...'"},
+        {"colour" + forty + " = red\n", ":1: unknown setting 'colour" + forty.substr(6) + "...'"},
+        {"sound = \x1b[31mred\n", ":1: sound takes yes or no, not '\\x1b[31mred'"},
+        {"sound = caf\xc3\xa9\n", ":1: sound takes yes or no, not 'caf\\xc3\\xa9'"},
+    };
+    for (auto &c : cases) {
+        write(c.text);
+        std::vector<setting> settings;
+        std::string error;
+        EXPECT_FALSE(settings_file_read(path, table, &settings, &error));
+        EXPECT_EQ(error, path + c.reason);
+    }
+    // A value that the option refuses, quoted by the option's own reason.
+    write("speed = " + std::string(4000, '9') + "\n");
+    hex_options options;
+    std::string error;
+    EXPECT_FALSE(parse({}, &options, &error));
+    EXPECT_EQ(error, path + ":1: --speed takes a number from 0.25 to 4, not '" +
+                         std::string(40, '9') + "...'");
+}
+
 TEST_F(SettingsFile, AMissingFileHoldsNoSettingsAndADirectoryIsRefused) {
     std::vector<setting> settings;
     std::string error;

@@ -55,6 +55,7 @@ class WordStage : public ::testing::Test {
         forget_word_candidates();
         lmodel_root = saved_root;
         reset_interface_state();
+        prune_sub_tree(model);
     }
     // The labels the grid pass draws, by direction around the current hexagon.
     std::map<int, std::string> labels() {

@@ -8,7 +8,6 @@
 inline void require(bool holds, const char *module, const char *condition) {
     if (holds)
         return;
-    std::printf("%s: assertion \"%s\" failed\n", module, condition);
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s: assertion \"%s\" failed\n", module, condition);
     std::abort();
 }

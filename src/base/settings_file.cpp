@@ -32,14 +32,14 @@ static bool line_argument(const std::string &line, const option *longopts, std::
                           std::string *reason) {
     size_t equals = line.find('=');
     if (equals == std::string::npos) {
-        *reason = "expected 'key = value', not '" + line + "'";
+        *reason = "expected 'key = value', not '" + settings_excerpt(line) + "'";
         return false;
     }
     std::string key = trimmed(line.substr(0, equals));
     std::string value = trimmed(line.substr(equals + 1));
     const option *o = key.empty() ? nullptr : find_option(longopts, key);
     if (!o) {
-        *reason = "unknown setting '" + key + "'";
+        *reason = "unknown setting '" + settings_excerpt(key) + "'";
         return false;
     }
     if (o->has_arg == no_argument) {
@@ -48,7 +48,7 @@ static bool line_argument(const std::string &line, const option *longopts, std::
         else if (value == "no" || value == "false" || value == "off")
             argument->clear();
         else {
-            *reason = key + " takes yes or no, not '" + value + "'";
+            *reason = key + " takes yes or no, not '" + settings_excerpt(value) + "'";
             return false;
         }
         return true;
@@ -73,28 +73,61 @@ bool settings_file_read(const std::string &path, const option *longopts,
         return true;
     if (!regular_file_check(path.c_str(), error))
         return false;
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": " + std::strerror(errno);
         return false;
     }
     std::string line, argument, reason;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::string content = trimmed(line);
-        if (content.empty() || content[0] == '#')
-            continue;
-        if (!line_argument(content, longopts, &argument, &reason)) {
-            *error = path + ":" + std::to_string(number) + ": " + reason;
-            return false;
+    int number = 1;
+    auto refuse = [&](const std::string &why) {
+        *error = path + ":" + std::to_string(number) + ": " + why;
+        return false;
+    };
+    // Byte by byte, so that a huge line is refused without being read whole.
+    for (int got; (got = in.get()) != std::char_traits<char>::eof();) {
+        char ch = (char)got;
+        if (ch == '\0')
+            return refuse("holds a NUL byte");
+        if (ch != '\n') {
+            if (line.size() == SETTINGS_LINE_MAX)
+                return refuse("longer than " + std::to_string(SETTINGS_LINE_MAX) + " characters");
+            line.push_back(ch);
+            if (in.peek() != std::char_traits<char>::eof())
+                continue;
         }
-        if (!argument.empty())
-            settings->push_back({number, argument});
+        std::string content = trimmed(line);
+        line.clear();
+        if (!content.empty() && content[0] != '#') {
+            if (!line_argument(content, longopts, &argument, &reason))
+                return refuse(reason);
+            if (!argument.empty())
+                settings->push_back({number, argument});
+        }
+        ++number;
     }
     if (in.bad()) {
         *error = path + ": read failed";
         return false;
     }
     return true;
+}
+
+std::string settings_excerpt(const std::string &text) {
+    std::string shown;
+    size_t characters = 0;
+    for (unsigned char ch : text) {
+        if (characters == SETTINGS_EXCERPT_MAX)
+            return shown + "...";
+        if (ch < 0x20 || ch >= 0x7f) {
+            static const char digits[] = "0123456789abcdef";
+            shown += {'\\', 'x', digits[ch >> 4], digits[ch & 15]};
+        } else {
+            shown += (char)ch;
+        }
+        ++characters;
+    }
+    return shown;
 }
 
 std::string settings_file_path(const char *folder, const char *name) {

@@ -15,11 +15,21 @@ struct setting {
     std::string argument; // the command-line word it stands for: "--speed=0.8", "--sound"
 };
 
+// Longest line read, in bytes without its newline: a longer one is refused once it passes this.
+constexpr size_t SETTINGS_LINE_MAX = 4096;
+
 // Appends the settings of the file at path, in the file's order. A missing file holds none.
-// False with "PATH:LINE: reason" for a line that is not `key = value` with a key of longopts, or
-// with "PATH: reason" for a file that cannot be read.
+// False with "PATH:LINE: reason" for a line that is not `key = value` with a key of longopts,
+// that holds a NUL byte or that is longer than SETTINGS_LINE_MAX, or with "PATH: reason" for a
+// file that cannot be read. A reason shows at most an excerpt of the line (settings_excerpt).
 bool settings_file_read(const std::string &path, const option *longopts,
                         std::vector<setting> *settings, std::string *error);
+
+// Text from a settings file as a message shows it: at most SETTINGS_EXCERPT_MAX characters, then
+// "..."; control characters and bytes outside ASCII as \xHH, so that nothing the file holds
+// reaches the terminal as it stands.
+constexpr size_t SETTINGS_EXCERPT_MAX = 40;
+std::string settings_excerpt(const std::string &text);
 
 // $XDG_CONFIG_HOME/FOLDER/NAME, by default ~/.config/FOLDER/NAME; empty without a home.
 std::string settings_file_path(const char *folder, const char *name);

@@ -235,7 +235,7 @@ static chunk_mixer mixer_for_format(void) {
 
 int fill_buffer(void *buffer, int length) {
     if (!initialized) {
-        std::printf("Attempt to fill buffer while unitialized!\n");
+        std::fputs("Attempt to fill buffer while unitialized!\n", stderr);
         return 0;
     }
     chunk_mixer mixer = mixer_for_format();

@@ -118,7 +118,7 @@ void resample_wave(grain_source *source, int factor) {
         return;
     int new_length = source->length / factor;
     unsigned char *resampled = static_cast<unsigned char *>(std::calloc(new_length, 1));
-    std::printf("Resampling %d\n", factor);
+    std::fprintf(stderr, "Resampling %d\n", factor);
     require(resampled != nullptr, "grain_source", "source->wave_data!=NULL");
 
     const unsigned char *old = static_cast<const unsigned char *>(source->wave_data);

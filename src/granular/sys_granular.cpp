@@ -1,5 +1,8 @@
 #include "granular/sys_granular.h"
 
+#include "platform/sysutils.h"
+#include "platform/window_input.h"
+
 #include <allegro.h>
 #include <cstdint>
 #include <cstdio>
@@ -45,24 +48,27 @@ void play_grain_audio(int len, int freq, int bits, int channels, int (*ended)(vo
     fill_with_silence(staging, size, bits);
     AUDIOSTREAM *stream = play_audio_stream(len, bits, channels - 1, freq, 255, 128);
     engine_set_chunk_bytes(stream_chunk_bytes);
+    // The library mixes the stream on its background thread, which must run; it handles the
+    // window's input there meanwhile.
+    sys_give_back_window_input();
 
     bool filled = false;
     while (!ended() && !(stop_playing && stop_playing())) {
         void *p = get_audio_stream_buffer(stream);
-        if (p == nullptr) {
-            if (!filled) {
-                engine_fill(staging, size);
-                filled = true;
-            } else {
-                // Nothing to do until the stream asks: a busy poll would spin a core.
-                if (idle_between_polls)
-                    idle_between_polls();
-                rest(1);
-            }
-        } else {
+        if (p != nullptr) {
             std::memcpy(p, staging, size);
             filled = false;
             free_audio_stream_buffer(stream);
+        } else if (!filled) {
+            engine_fill(staging, size);
+            filled = true;
+        } else {
+            // Nothing to do until the stream asks, and a stream buffer lasts longer than a tick
+            // (46 ms at 1024 frames of 22050 a second): one poll a tick.
+            sys_wait_for_tick();
+            sys_poll_input();
+            if (idle_between_polls)
+                idle_between_polls();
         }
     }
     stop_audio_stream(stream);

@@ -11,16 +11,18 @@ void sys_granular_connect(int (*fill)(void *buffer, int length),
                           void (*set_chunk_bytes)(int bytes));
 
 // What the stream driver does while the stream is busy and the staging buffer is full: it
-// calls idle (the interface's update, so that it keeps the timer's pace) and rests a
-// millisecond, instead of polling without a pause. stop, when given, ends the playing as an
-// ending does. Either may be null.
+// sleeps until the next tick (platform/sysutils.h: sys_wait_for_tick, sys_poll_input) and calls
+// idle (the interface's update, so that it keeps the tick's pace), instead of polling without a
+// pause. stop, when given, ends the playing as an ending does. Either may be null.
 void sys_granular_between_polls(void (*idle)(void), int (*stop)(void));
 
-// Plays the engine's output until ended() is non-zero (or the stop of sys_granular_between_polls) (tested between polls), filling a staging
-// buffer while the stream is busy and copying it when the stream asks. len is the stream buffer in
-// frames; freq, bits and channels must be the engine's own format, and the engine must be
-// initialised and connected. Switches the engine to chunks of 64 bytes. The staging buffer starts
-// as silence.
+// Plays the engine's output until ended() is non-zero (or the stop of
+// sys_granular_between_polls) (tested between polls), filling a staging buffer while the stream
+// is busy and copying it when the stream asks, once a tick. len is the stream buffer in frames,
+// to last longer than a tick; freq, bits and channels must be the engine's own format, and the
+// engine must be initialised and connected. Switches the engine to chunks of 64 bytes. The
+// staging buffer starts as silence. The library's background thread, which mixes the stream,
+// handles the window's input from then on (platform/window_input.h).
 void play_grain_audio(int len, int freq, int bits, int channels, int (*ended)(void));
 
 // Non-zero when the installed digital sound driver can play a stream. The library installs its

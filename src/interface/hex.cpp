@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
 // ---- State ----------------------------------------------------------------------------------
 
@@ -73,6 +75,9 @@ const char *context_file = nullptr;
 double pull_strength = 1.0;
 int pull_law = PULL_LAW_PLAIN;
 double backspace_prior = 0.05;
+int draw_every_tick = 0;
+
+int prediction_held = 0;
 
 static interface_hooks hooks = {nullptr, nullptr};
 
@@ -175,6 +180,7 @@ void hex_startup(void) {
 }
 
 void hex_init_state(int width, int height, const char *model_path) {
+    hex_draw_next_frame();
     create_motion_history();
     set_window(width, height);
     edit_init();
@@ -184,18 +190,93 @@ void hex_init_state(int width, int height, const char *model_path) {
 
 // ---- Loop, tick and frame ---------------------------------------------------------------------
 
+// One wake-up a tick: the deadline, then the input that came meanwhile, then the update.
 void hex_main_loop(int (*ended)(void)) {
-    while (!ended() && !pointer_ending_chosen()) {
-        sys_rest(5);
+    for (;;) {
+        sys_wait_for_tick();
+        sys_poll_input();
+        if (ended() || pointer_ending_chosen())
+            return;
         hex_update();
     }
+}
+
+// ---- Holding the frame ----------------------------------------------------------------------
+
+// What a frame shows, but for the trail and the prediction, as the tick finds it.
+struct frame_view {
+    int mx, my;
+    int marks[4];
+    int cur_hex_x, cur_hex_y, select_state, stage_open;
+    bool resting;
+    std::string word, sentence;
+
+    bool operator==(const frame_view &) const = default;
+};
+
+// What the prediction is sampled from: the plane (the paths start from the current hexagon's
+// drawn centre), the selection and the word.
+struct prediction_basis {
+    int mx, my, cur_hex_x, cur_hex_y, select_state, stage_open;
+    std::string word;
+
+    bool operator==(const prediction_basis &) const = default;
+};
+
+// The view that the last frame drawn showed and left as it found it; none when that frame
+// changed what it was drawn from (a crossing shows the new labels only in the next frame).
+static std::optional<frame_view> shown_view;
+static std::optional<prediction_basis> sampled_basis; // of the last completions sampled
+
+static frame_view view_now(bool resting) {
+    frame_view view;
+    view.mx = mx;
+    view.my = my;
+    quickening_ends(view.marks);
+    view.cur_hex_x = cur_hex_x;
+    view.cur_hex_y = cur_hex_y;
+    view.select_state = select_state;
+    view.stage_open = word_stage_open();
+    view.resting = resting;
+    view.word = edit_get_word_buf();
+    view.sentence = edit_get_sentence_buf();
+    return view;
+}
+
+static prediction_basis basis_of(const frame_view &view) {
+    return {view.mx,           view.my,         view.cur_hex_x, view.cur_hex_y,
+            view.select_state, view.stage_open, view.word};
+}
+
+void hex_draw_next_frame(void) {
+    shown_view.reset();
+    sampled_basis.reset();
+}
+
+// A held tick decides nothing and writes nothing.
+static void hold_frame(void) {
+    hexagon_crossed = 0;
+    symbol_written = "";
+}
+
+static void draw_frame(const frame_view &before) {
+    const prediction_basis basis = basis_of(before);
+    prediction_held = sampled_basis && *sampled_basis == basis;
+    repaint_screen();
+    if (!prediction_held)
+        sampled_basis = basis;
+    if (view_now(before.resting) == before)
+        shown_view = before;
+    else
+        shown_view.reset();
 }
 
 void hex_update(void) {
     // Surplus ticks are dropped: one update however many ticks have passed.
     if (update_now.exchange(0) <= 0)
         return;
-    if (plane_rests())
+    const bool rests = plane_rests();
+    if (rests)
         dynamics_rest(&mx, &my, &dmx, &dmy, &ddmx, &ddmy);
     else
         dynamics_update_mouse(&mx, &my, &dmx, &dmy, &ddmx, &ddmy, cur_pos_x, cur_pos_y);
@@ -204,7 +285,17 @@ void hex_update(void) {
     get_deriv(acc, &ddmx, &ddmy, &unused_z);
     ringbuffer_write_data(rxbuf, mx);
     ringbuffer_write_data(rybuf, my);
-    repaint_screen();
+    if (draw_every_tick) {
+        hex_draw_next_frame(); // nothing kept, should the frames be held again later
+        prediction_held = 0;
+        repaint_screen();
+    } else {
+        const frame_view view = view_now(rests);
+        if (shown_view && *shown_view == view)
+            hold_frame();
+        else
+            draw_frame(view);
+    }
     if (hooks.after_update) {
         const tick_record tick = hex_tick_record();
         hooks.after_update(&tick);

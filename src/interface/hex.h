@@ -83,6 +83,14 @@ enum pull_law_kind {
 };
 extern int pull_law;           // a pull_law_kind (PULL_LAW_PLAIN)
 extern double backspace_prior; // --backspace-prior: the backspace's share under the conditioned law
+// --draw-every-tick: a frame every tick, with the completions sampled anew each time. Without it
+// (0) a tick whose frame would show what the last one showed draws nothing (see hex_update).
+extern int draw_every_tick;
+
+// ---- State written by the tick for the frame ------------------------------------------------
+// Whether the frame keeps the completions, letter probabilities and paths of the frame before
+// instead of sampling them anew: the plane, the word and the selection are as they were then.
+extern int prediction_held;
 
 // ---- Start-up, loop, tick and frame -------------------------------------------------------
 void hex_startup(void); // everything up to and including the tick timer
@@ -91,9 +99,20 @@ void hex_startup(void); // everything up to and including the tick timer
 // that drive the interface with no window. model_path: the model file (looked up as the start-up
 // does when null). Window size given in pixels.
 void hex_init_state(int width, int height, const char *model_path);
-void hex_main_loop(int (*ended)(void)); // until ended() is non-zero at the loop's test
-// One update when a tick is pending, else nothing; then the program's after_update hook.
+// Until ended() is non-zero at the loop's test: each turn sleeps until the tick's deadline,
+// handles the window's input and makes the update.
+void hex_main_loop(int (*ended)(void));
+// One update when a tick is pending, else nothing; then the program's after_update hook. The
+// frame is held, neither drawn nor shown, when the plane has not moved a pixel since the last
+// frame drawn and nothing else it shows has changed (the word, the sentence, the selection, the
+// word stage, the rest mark, the velocity and acceleration marks): the window keeps showing that
+// frame, its predicted paths and completion, and its forces act on. The trail then catches up
+// at the next frame drawn. The grid pass decides nothing in a held tick: with the plane where it
+// was, the current hexagon cannot change.
 void hex_update(void);
+// The next update draws its frame and samples its completions anew, whatever the last frame
+// showed: for tools and tests that set the interface's state from outside.
+void hex_draw_next_frame(void);
 void repaint_screen(void);
 void init_lmodel(void);
 void load_sounds(void);
@@ -124,6 +143,9 @@ void state_changed(int dx, int dy);
 // ---- Trail and quickening (trail.cpp) -----------------------------------------------------
 void draw_trail(void);
 void draw_quickening(void);
+// The ends of the two marks as draw_quickening draws them: the velocity's x, y, then the
+// acceleration's x, y (each mark starts where the one before ends, the first at the centre).
+void quickening_ends(int ends[4]);
 
 // ---- Prediction: letter probabilities, forces, predicted path (prediction.cpp) -----------
 void clear_letter_probs(void);

@@ -301,7 +301,9 @@ static void draw_paths(int paths, size_t typed) {
 void draw_spline_future(int paths) {
     const char *word = edit_model_prefix();
     size_t typed = std::strlen(word);
-    sample_completions(word);
+    // A held prediction redraws the frame before's from its table: no random number is drawn.
+    if (!prediction_held)
+        sample_completions(word);
     estimate_letter_probs(typed);
     draw_paths(paths, typed);
     calculate_neighbour_probabilities();

@@ -50,11 +50,16 @@ void draw_trail(void) {
         sys_circlefill(xs[i], ys[i], radius, colours[i].red, 0, colours[i].blue);
 }
 
+void quickening_ends(int ends[4]) {
+    ends[0] = (int)(half_width + vel_scale * dmx);
+    ends[1] = (int)(half_height + vel_scale * dmy);
+    ends[2] = (int)(half_width + vel_scale * dmx + acc_scale * ddmx);
+    ends[3] = (int)(half_height + vel_scale * dmy + acc_scale * ddmy);
+}
+
 void draw_quickening(void) {
-    int vx = (int)(half_width + vel_scale * dmx);
-    int vy = (int)(half_height + vel_scale * dmy);
-    sys_line(half_width, half_height, vx, vy, 0, 0, 250);
-    int ax = (int)(half_width + vel_scale * dmx + acc_scale * ddmx);
-    int ay = (int)(half_height + vel_scale * dmy + acc_scale * ddmy);
-    sys_line(vx, vy, ax, ay, 250, 0, 0);
+    int ends[4];
+    quickening_ends(ends);
+    sys_line(half_width, half_height, ends[0], ends[1], 0, 0, 250);
+    sys_line(ends[0], ends[1], ends[2], ends[3], 250, 0, 0);
 }

@@ -1,6 +1,6 @@
 #include "lmodel/learner.h"
+#include "lmodel/learner_internal.h"
 
-#include "base/regular_file.h"
 #include "base/safe_output.h"
 
 #include <algorithm>
@@ -8,43 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <map>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 const learner_mixture learner_default_mixture = {0.6, 2.0};
-
-namespace {
-
-// How a word stands in this session's text.
-struct word_state {
-    int standing = 0;          // commits not taken back
-    bool known_before = false; // the model knew the word at its first standing commit
-};
-
-} // namespace
-
-struct learner {
-    std::string filename;           // as given; empty when nothing is kept
-    std::string target;             // the file saving replaces: filename with its links followed
-    ptrie_node *model = nullptr;    // the default model with what was learned, normalised
-    ptrie_node *personal = nullptr; // the user's counts alone
-    int32_t personal_ids = 1;       // the next word id in personal
-    learner_mixture mixture = learner_default_mixture;
-    bool writable = true; // false when the file was there but could not be read as a model
-    bool failing = false; // the latest save failed (reported once until a save succeeds)
-    bool ids_reported = false;
-    // This session's changes not yet in the file, by word: what the next save adds.
-    std::map<std::string, int> unsaved;
-    std::unordered_map<std::string, word_state> session; // by the word in small letters
-};
 
 namespace {
 
@@ -57,20 +24,12 @@ void mix_path(learner *learning, const std::string &word);
 void mix_below(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal);
 void mix_all(ptrie_node *root, void *learning);
 bool in_use(const ptrie_node *node);
-bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id);
-void uncount(ptrie_node *root, const std::string &word, int count);
 void load_words(learner *learning, const ptrie_node *file);
 int largest_word_id(const ptrie_node *node);
 void continue_word_ids(const ptrie_node *root);
 bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word);
-void number_words(ptrie_node *node, int32_t *next);
-bool follow_links(const std::string &path, std::string *target);
-std::string directory_of(const std::string &path);
-std::string temporary_pattern(const std::string &target);
-bool directory_takes_files(const std::string &target, std::string *reason);
-bool save_now(learner *learning, std::string *reason);
-void save_after_change(learner *learning);
 bool recount(learner *learning, const std::string &word, int change);
+void save_soon(learner *learning);
 
 } // namespace
 
@@ -85,29 +44,19 @@ learner *learner_open(const char *filename, ptrie_node *model) {
     if (!filename)
         return learning;
     learning->filename = filename;
-    if (!follow_links(filename, &learning->target)) {
+    if (!learner_follow_links(filename, &learning->target)) {
         std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n", filename,
                      std::strerror(errno));
         learning->writable = false;
         return learning;
     }
-    struct stat info;
-    if (stat(learning->target.c_str(), &info) == 0 || errno != ENOENT) {
-        std::string not_regular;
-        ptrie_node *file = nullptr;
-        if (regular_file_check(learning->target.c_str(), &not_regular))
-            file = ptrie_read(learning->target.c_str());
-        if (!file) {
-            std::fprintf(stderr, "hex: personal model %s ignored, and left as it is: %s\n",
-                         filename, not_regular.empty() ? ptrie_read_error() : not_regular.c_str());
-            learning->writable = false;
-            return learning;
-        }
+    const ptrie_node *file = learner_read_file(learning);
+    if (!learning->writable)
+        return learning;
+    if (file)
         load_words(learning, file);
-        prune_sub_tree(file);
-    }
     std::string reason;
-    if (!directory_takes_files(learning->target, &reason)) {
+    if (!learner_directory_takes_files(learning->target, &reason)) {
         std::fprintf(stderr,
                      "hex: the personal model %s cannot be saved: %s; learning goes on and "
                      "saving is tried again after every word\n",
@@ -135,7 +84,7 @@ void learner_commit(learner *learning, const char *word) {
         --state.standing;
     if (state.standing == 0)
         learning->session.erase(key);
-    save_after_change(learning);
+    save_soon(learning);
 }
 
 void learner_withdraw(learner *learning, const char *word) {
@@ -151,45 +100,27 @@ void learner_withdraw(learner *learning, const char *word) {
     recount(learning, key, counted(state) - before);
     if (state.standing == 0)
         learning->session.erase(found);
-    save_after_change(learning);
-}
-
-int learner_save(learner *learning) {
-    if (learning->filename.empty() || learning->unsaved.empty())
-        return 1;
-    const char *filename = learning->filename.c_str();
-    if (!learning->writable) {
-        std::fprintf(stderr,
-                     "hex: the words learned in this session were not kept: the personal "
-                     "model %s could not be read at start and is left as it is\n",
-                     filename);
-        return 0;
-    }
-    std::string reason;
-    if (save_now(learning, &reason)) {
-        if (learning->failing)
-            std::fprintf(stderr, "hex: the personal model %s is saved\n", filename);
-        learning->failing = false;
-        return 1;
-    }
-    learning->failing = true;
-    struct stat info;
-    bool file_there = stat(learning->target.c_str(), &info) == 0;
-    std::fprintf(stderr,
-                 "hex: the words learned in this session were not kept: could not write the "
-                 "personal model %s: %s; %s\n",
-                 filename, reason.c_str(),
-                 file_there ? "it is left as it was" : "no file was made");
-    return 0;
+    save_soon(learning);
 }
 
 int learner_failed(const learner *learning) {
-    return !learning->filename.empty() && !learning->unsaved.empty() ? 1 : 0;
+    std::lock_guard<std::mutex> hold(learning->guard);
+    if (learning->filename.empty() || learning->unsaved.empty())
+        return 0;
+    return !learning->writable || learning->failing || learning->locked_out ? 1 : 0;
+}
+
+int learner_waiting(const learner *learning) {
+    std::lock_guard<std::mutex> hold(learning->guard);
+    return learning->waiting && !learning->unsaved.empty() ? 1 : 0;
 }
 
 void learner_close(learner *learning) {
+    learner_stop_saving(learning);
     ptrie_attach_refiner(learning->model, nullptr, nullptr);
     prune_sub_tree(learning->personal);
+    if (learning->image.words)
+        prune_sub_tree(learning->image.words);
     delete learning;
 }
 
@@ -313,11 +244,9 @@ bool in_use(const ptrie_node *node) {
     return false;
 }
 
-// Counts count occurrences of word (small letters) in a trie of the user's counts, whose word
-// ids come from *next_id, not from the model's: ids 1, 2, ... unique within the trie, numbered
-// afresh should they run out. False, and nothing changed, when a count would pass the 32-bit
-// limit.
-bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id) {
+} // namespace
+
+bool learner_count_in(ptrie_node *root, const std::string &word, int count, int32_t *next_id) {
     const ptrie_node *probe = root;
     for (size_t at = 0; probe && at <= word.size(); ++at) {
         int slot = at < word.size() ? ptrie_code(word[at]) : probe->alphabet_size;
@@ -339,7 +268,7 @@ bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *nex
     if (node->word_id == 0) {
         if (*next_id == INT32_MAX) {
             *next_id = 1;
-            number_words(root, next_id); // this word included
+            learner_number_words(root, next_id); // this word included
         } else {
             node->word_id = (*next_id)++;
         }
@@ -347,9 +276,7 @@ bool count_in(ptrie_node *root, const std::string &word, int count, int32_t *nex
     return true;
 }
 
-// Takes count occurrences of word off its path (never below 0); nodes left with no count and
-// no child are released.
-void uncount(ptrie_node *root, const std::string &word, int count) {
+void learner_uncount(ptrie_node *root, const std::string &word, int count) {
     std::vector<ptrie_node *> path{root};
     for (char ch : word) {
         ptrie_node *child = path.back()->children[ptrie_code(ch)];
@@ -372,6 +299,8 @@ void uncount(ptrie_node *root, const std::string &word, int count) {
     }
 }
 
+namespace {
+
 // The words of the personal file into the model and the personal counts; a word the model
 // cannot take is left out of both (the file keeps it).
 void load_words_below(learner *learning, const ptrie_node *node, std::string *word, int *left_out) {
@@ -379,7 +308,7 @@ void load_words_below(learner *learning, const ptrie_node *node, std::string *wo
     int count = node->counts[end];
     if (count > 0 && !word->empty()) {
         if (ptrie_insert_count(learning->model, word->c_str(), count))
-            count_in(learning->personal, *word, count, &learning->personal_ids);
+            learner_count_in(learning->personal, *word, count, &learning->personal_ids);
         else
             ++*left_out;
     }
@@ -432,154 +361,6 @@ bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word
     return all;
 }
 
-// Word ids 1, 2, ... in pre-order: unique and positive, as the model reader demands.
-void number_words(ptrie_node *node, int32_t *next) {
-    node->word_id = node->counts[node->alphabet_size] > 0 ? (*next)++ : 0;
-    for (int slot = 0; slot < node->alphabet_size; ++slot)
-        if (node->children[slot])
-            number_words(node->children[slot], next);
-}
-
-// The file a path names once its symbolic links are followed (the last one may dangle: that is
-// the file to create). False with errno ELOOP for a loop.
-bool follow_links(const std::string &path, std::string *target) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            *target = at;
-            return true;
-        }
-        std::vector<char> link((size_t)info.st_size + PATH_MAX + 1);
-        ssize_t length = readlink(at.c_str(), link.data(), link.size() - 1);
-        if (length < 0)
-            return false;
-        std::string points_to(link.data(), (size_t)length);
-        at = points_to[0] == '/' ? points_to
-                                 : (std::filesystem::path(at).parent_path() / points_to).string();
-    }
-    errno = ELOOP;
-    return false;
-}
-
-std::string directory_of(const std::string &path) {
-    std::string directory = std::filesystem::path(path).parent_path().string();
-    return directory.empty() ? "." : directory;
-}
-
-constexpr const char temporary_infix[] = ".partial-";
-
-std::string temporary_pattern(const std::string &target) {
-    return target + temporary_infix + "XXXXXX";
-}
-
-// Whether a temporary file can be made beside target, as a save makes one.
-bool directory_takes_files(const std::string &target, std::string *reason) {
-    std::string probe = temporary_pattern(target);
-    int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        *reason = "cannot create a file in " + directory_of(target) + ": " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    unlink(probe.c_str());
-    return true;
-}
-
-// Holds the lock beside the file for as long as it lives.
-class save_lock {
-  public:
-    explicit save_lock(const std::string &target) {
-        std::string name = target + ".lock";
-        fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = "cannot create the lock " + name + ": " + std::strerror(errno);
-            return;
-        }
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = "cannot lock " + name + ": " + std::strerror(errno);
-                close(fd);
-                fd = -1;
-                return;
-            }
-        }
-    }
-    ~save_lock() {
-        if (fd >= 0)
-            close(fd); // releases the lock
-    }
-    save_lock(const save_lock &) = delete;
-    save_lock &operator=(const save_lock &) = delete;
-
-    bool held() const { return fd >= 0; }
-    std::string error;
-
-  private:
-    int fd = -1;
-};
-
-// What the file holds now plus this session's unsaved changes, written under the lock.
-bool save_now(learner *learning, std::string *reason) {
-    save_lock lock(learning->target);
-    if (!lock.held()) {
-        *reason = lock.error;
-        return false;
-    }
-    const char *target = learning->target.c_str();
-    ptrie_node *file = nullptr;
-    struct stat info;
-    if (stat(target, &info) == 0) {
-        std::string not_regular;
-        if (!regular_file_check(target, &not_regular)) {
-            *reason = not_regular;
-            return false;
-        }
-        file = ptrie_read(target);
-        if (!file) {
-            // Damaged since the start (by another program): never overwritten.
-            *reason = std::string("it no longer reads as a model: ") + ptrie_read_error();
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        *reason = std::strerror(errno);
-        return false;
-    } else {
-        file = ptrie_create(PTRIE_ALPHABET);
-    }
-    int32_t file_ids = 1; // the whole file is numbered afresh below
-    for (const auto &[word, change] : learning->unsaved) {
-        if (change > 0)
-            count_in(file, word, change, &file_ids); // a count at its limit stays there
-        else
-            uncount(file, word, -change);
-    }
-    int32_t next = 1;
-    number_words(file, &next);
-    bool written = learner_write_model(file, target) != 0;
-    if (!written)
-        *reason = std::strerror(errno);
-    prune_sub_tree(file);
-    if (written)
-        learning->unsaved.clear();
-    return written;
-}
-
-void save_after_change(learner *learning) {
-    if (learning->filename.empty() || !learning->writable || learning->unsaved.empty())
-        return;
-    std::string reason;
-    bool saved = save_now(learning, &reason);
-    if (saved && learning->failing)
-        std::fprintf(stderr, "hex: the personal model %s is saved\n", learning->filename.c_str());
-    if (!saved && !learning->failing)
-        std::fprintf(stderr,
-                     "hex: could not save the personal model %s: %s; trying again after the "
-                     "next word\n",
-                     learning->filename.c_str(), reason.c_str());
-    learning->failing = !saved;
-}
-
 // Moves count occurrences of word (small letters) into or out of both tries; false when a
 // count would pass the 32-bit limit or a new word finds no id left, and then nothing changed.
 bool recount(learner *learning, const std::string &word, int change) {
@@ -598,17 +379,34 @@ bool recount(learner *learning, const std::string &word, int change) {
             }
             return false;
         }
-        count_in(learning->personal, word, change, &learning->personal_ids);
+        learner_count_in(learning->personal, word, change, &learning->personal_ids);
     } else {
-        uncount(learning->model, word, -change);
-        uncount(learning->personal, word, -change);
+        learner_uncount(learning->model, word, -change);
+        learner_uncount(learning->personal, word, -change);
     }
     mix_path(learning, word);
+    if (learning->filename.empty())
+        return true;
+    std::lock_guard<std::mutex> hold(learning->guard);
     int &unsaved = learning->unsaved[word];
     unsaved += change;
     if (unsaved == 0)
         learning->unsaved.erase(word);
+    ++learning->changes;
     return true;
 }
 
+// After every word: its change is saved, and so are changes that an earlier save could not keep.
+void save_soon(learner *learning) {
+    if (!learning->filename.empty() && learning->writable)
+        learner_save_soon(learning);
+}
+
 } // namespace
+
+void learner_number_words(ptrie_node *node, int32_t *next) {
+    node->word_id = node->counts[node->alphabet_size] > 0 ? (*next)++ : 0;
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        if (node->children[slot])
+            learner_number_words(node->children[slot], next);
+}

@@ -12,11 +12,17 @@
 // the user's words pass through, are a mixture of the default model and the user's own counts
 // there (see learner_mixture); every other node keeps exactly the default probabilities.
 //
-// The file is saved after every commit and every withdrawal. Saving takes a lock (an empty
-// FILE.lock beside the file, or beside a link's target; left in place), reads what the file holds
-// then, adds this session's changes since its last save and writes the result through a temporary
-// file renamed over FILE: two sessions learning into one file keep both sessions' words. A symbolic
-// link is followed and its target replaced.
+// The file is saved after every commit and every withdrawal, on the learner's own thread, so
+// that the caller (the interface's tick) never waits for the disk or for another session. Saving
+// tries the lock (an empty FILE.lock beside the file, or beside a link's target; left in place)
+// without waiting; while another program holds it the save waits and is tried again, every
+// learner_lock_quick_retry_ms at first (another session's save takes a moment) and, once it has
+// waited learner_wait_told_ms, every learner_lock_retry_ms, said once on stderr and by
+// learner_waiting. Under the lock it adds this session's changes since its last save to what
+// the file holds and writes the result through a temporary file renamed over FILE: two sessions
+// learning into one file keep both sessions' words. What the file holds is kept in memory after
+// each save and read again only when the file is no longer the one this session wrote (another
+// session wrote it since). A symbolic link is followed and its target replaced.
 #pragma once
 
 #include "lmodel/ptrie.h"
@@ -51,26 +57,52 @@ learner *learner_open(const char *filename, ptrie_node *model);
 // once (model must be normalised by then).
 void learner_set_mixture(learner *learning, learner_mixture mixture);
 // One word committed to the text: counted in the model and in the personal counts as the
-// rules above say, the probabilities on the word's path updated at once, the file saved.
+// rules above say, the probabilities on the word's path updated at once; the file is saved as
+// learner_saves_in_background says.
 void learner_commit(learner *learning, const char *word);
 // One earlier commit of word taken back: undoes what that commit counted. Nodes left with no
-// count are released (from the model only where learning created them). The file is saved.
+// count are released (from the model only where learning created them). The file is saved as
+// learner_commit saves it.
 void learner_withdraw(learner *learning, const char *word);
-// The save at the end of a session: saves what is not saved yet and reports on stderr what was
-// not kept. Returns 1 when every word of the session is in the file (or nothing was to be
-// kept: no file name, nothing learned), 0 when some were not kept: the file could not be read
-// at start (it is left as it is), or writing failed (the message names the reason; the old
-// file stays as it was, or no file is made where there was none).
+// The save at the end of a session, on the caller's thread: saves what is not saved yet and
+// reports on stderr what was not kept. It waits at most learner_final_wait_ms for a save under
+// way and for a lock another program holds. Returns 1 when every word of the session is in the
+// file (or nothing was to be kept: no file name, nothing learned), 0 when some were not kept:
+// the file could not be read at start (it is left as it is), the lock stayed held, or writing
+// failed (the message names the reason; the old file stays as it was, or no file is made where
+// there was none). Afterwards the background saving waits for the next change.
 int learner_save(learner *learning);
-// 1 when words learned in this session are not in the file at this moment: the latest save
-// failed, or the file was damaged at start and is not written. 0 otherwise.
+// 1 when words learned in this session are not in the file at this moment because saving
+// failed: the latest save failed or waits for the lock, or the file was damaged at start and is
+// not written. A save that is merely under way is not a failure. 0 otherwise.
 int learner_failed(const learner *learning);
-// Releases the personal counts and the session's words; the model keeps what it learned, with
-// the probabilities it has. Call it before the model is released: it detaches from the model.
+// 1 while the words of this session have waited learner_wait_told_ms or longer to be saved
+// because another program holds the lock; callers may show it. 0 otherwise.
+int learner_waiting(const learner *learning);
+// Waits until the background saving has tried every change made so far: saved it, failed, or
+// found the lock held. For callers that read the file next (tests, tools). Returns
+// !learner_failed.
+int learner_settle(learner *learning);
+// Stops the saving thread (after the save under way), releases the personal counts and the
+// session's words; the model keeps what it learned, with the probabilities it has. Changes not
+// saved by then are not kept. Call it before the model is released: it detaches from the model.
 void learner_close(learner *learning);
 // The personal counts this session mixes in: what the file held at start with this session's
 // changes (words other sessions saved meanwhile are in the file, not here).
 const ptrie_node *learner_counts(const learner *learning);
+
+// Where the saves after each word run: on the learner's own thread (1, the default: the caller
+// never waits for the disk), or on the caller's thread within learner_commit and
+// learner_withdraw (0: for callers with nothing to do meanwhile; a held lock is then tried again
+// at the next word). Set it before learner_open.
+extern int learner_saves_in_background;
+
+enum {
+    learner_lock_quick_retry_ms = 20, // between tries while the lock has been held a moment
+    learner_wait_told_ms = 500,       // held this long, the wait is told and shown
+    learner_lock_retry_ms = 250,      // between tries after that
+    learner_final_wait_ms = 500, // the most learner_save waits for a save under way or the lock
+};
 
 // ---- Model files ----
 

@@ -59,8 +59,8 @@ void mix(pair_learner *pairs, const char *previous) {
     }
     const learner_mixture &m = learner_default_mixture;
     double share = n > 0 ? m.weight * (double)n / ((double)n + m.half_count) : 0.0;
-    context_model_mix_user(pairs->context, pairs->words, previous, given.data(),
-                           (int)given.size(), share);
+    context_model_mix_user(pairs->context, pairs->words, previous, given.data(), (int)given.size(),
+                           share);
 }
 
 // Every previous word the counts hold, in small letters.
@@ -89,8 +89,7 @@ std::string pair_learner_key(const char *previous, const char *word) {
     return spell(word, &key) ? key : "";
 }
 
-std::vector<pair_count_of> pair_learner_followers(const pair_learner *pairs,
-                                                  const char *previous) {
+std::vector<pair_count_of> pair_learner_followers(const pair_learner *pairs, const char *previous) {
     std::vector<pair_count_of> out;
     std::string spelled;
     if (!spell(previous, &spelled))
@@ -141,6 +140,18 @@ int pair_learner_save(pair_learner *pairs) {
     return learner_save(pairs->counting);
 }
 
+void pair_learner_close(pair_learner *pairs) {
+    if (!pairs)
+        return;
+    learner_close(pairs->counting);
+    prune_sub_tree(pairs->trie);
+    delete pairs;
+}
+
 int pair_learner_failed(const pair_learner *pairs) {
     return learner_failed(pairs->counting);
+}
+
+int pair_learner_waiting(const pair_learner *pairs) {
+    return learner_waiting(pairs->counting);
 }

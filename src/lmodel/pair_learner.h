@@ -23,10 +23,14 @@ pair_learner *pair_learner_open(const char *filename, context_model *context,
 // counted), and taken back. Words in either case; only words of letters count.
 void pair_learner_commit(pair_learner *pairs, const char *previous, const char *word);
 void pair_learner_withdraw(pair_learner *pairs, const char *previous, const char *word);
-// The save at the end and the state of learner.h's learner_save and learner_failed, for the
-// pairs' file.
+// The save at the end and the states of learner.h's learner_save, learner_failed and
+// learner_waiting, for the pairs' file.
 int pair_learner_save(pair_learner *pairs);
 int pair_learner_failed(const pair_learner *pairs);
+int pair_learner_waiting(const pair_learner *pairs);
+// Stops the pairs' saving (learner.h's learner_close) and releases their trie and the learner.
+// The context model keeps what was mixed in. Null is allowed.
+void pair_learner_close(pair_learner *pairs);
 
 // The pairs' key in the trie of pairs ("" when a word holds anything but letters), and the
 // pairs after previous that the counts hold, as the mixture takes them.

@@ -1,6 +1,8 @@
 #include "lmodel/plmodel.h"
 #include "lmodel/plmodel_internal.h"
 
+#include <sys/stat.h>
+
 // ---- Queries ----
 
 ptrie_node *plmodel_walk_tree(ptrie_node *node, char ch) {
@@ -146,7 +148,12 @@ plmodel_corpus_result plmodel_analyse_corpus(const char *filename, ptrie_node **
     std::unique_ptr<FILE, file_closer> file(fopen(filename, "r"));
     if (!file)
         return PLMODEL_CORPUS_UNREADABLE;
-    std::unique_ptr<char[]> block(new char[read_block]);
+    // A small corpus needs no large block.
+    struct stat info;
+    const size_t block_size = fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)
+                                  ? std::clamp((size_t)info.st_size + 1, (size_t)4096, read_block)
+                                  : read_block;
+    std::unique_ptr<char[]> block(new char[block_size]);
     corpus_reader reader;
     reader.root = nullptr;
     long long pieces_skipped = 0;
@@ -154,7 +161,7 @@ plmodel_corpus_result plmodel_analyse_corpus(const char *filename, ptrie_node **
     long long bytes_read = 0, next_report = progress_step;
     bool read_failed = false;
     for (;;) {
-        size_t got = fread(block.get(), 1, read_block, file.get());
+        size_t got = fread(block.get(), 1, block_size, file.get());
         if (got == 0) {
             read_failed = ferror(file.get()) != 0;
             break;

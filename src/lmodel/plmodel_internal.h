@@ -89,7 +89,7 @@ __attribute__((always_inline)) inline int draw_slot(ptrie_node *node, draw_sourc
         if (slot <= node->alphabet_size)
             return slot;
     }
-    printf("Bad tree element\n");
+    fputs("Bad tree element\n", stderr);
     return -1;
 }
 

@@ -23,7 +23,7 @@ ptrie_node *ptrie_create(int alphabet_size) {
     node->children = reinterpret_cast<ptrie_node **>(block + layout.children);
     node->probs = reinterpret_cast<double *>(block + layout.probs);
     node->counts = reinterpret_cast<int32_t *>(block + layout.counts);
-    ++created;
+    count_one(created);
     return node;
 }
 
@@ -277,7 +277,7 @@ void prune_sub_tree(ptrie_node *node) {
         if (node->children[slot])
             prune_sub_tree(node->children[slot]);
     release_node(node);
-    ++destroyed;
+    count_one(destroyed);
 }
 
 long long ptrie_remove_rare_words(ptrie_node *node, int min_word_count) {

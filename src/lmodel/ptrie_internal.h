@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -69,24 +71,29 @@ constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
 
 // Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
 // of thousands of nodes costs a few page faults and no heap call per node. A released node is
-// kept for the next one; the chunks live until the process ends.
+// kept for the next one; the chunks live until the process ends. Threads share the pool (the
+// personal model is saved on a thread of its own), so taking and giving hold its lock.
 class node_pool {
   public:
     void *take() {
 #if PTRIE_NODES_ON_THE_HEAP
         return calloc(1, bytes);
 #endif
-        if (released) {
-            void *node = released;
+        void *reused = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(guard);
+            if (!released) {
+                if ((size_t)(chunk_end - chunk_at) < bytes)
+                    new_chunk();
+                void *fresh = chunk_at; // a new chunk is zeroed already
+                chunk_at += bytes;
+                return fresh;
+            }
+            reused = released;
             released = released->next;
-            memset(node, 0, bytes);
-            return node;
         }
-        if ((size_t)(chunk_end - chunk_at) < bytes)
-            new_chunk();
-        void *node = chunk_at;
-        chunk_at += bytes;
-        return node;
+        memset(reused, 0, bytes);
+        return reused;
     }
     void give(void *node) {
 #if PTRIE_NODES_ON_THE_HEAP
@@ -94,6 +101,7 @@ class node_pool {
         return;
 #endif
         auto *entry = static_cast<released_node *>(node);
+        std::lock_guard<std::mutex> hold(guard);
         entry->next = released;
         released = entry;
     }
@@ -104,6 +112,7 @@ class node_pool {
     };
     static constexpr size_t chunk_bytes = 32 << 20;
     static constexpr size_t bytes = pool_node_bytes;
+    std::mutex guard;
     unsigned char *chunk_at = nullptr, *chunk_end = nullptr;
     released_node *released = nullptr;
 
@@ -150,7 +159,13 @@ int draws_below(double sum, int at_least) {
     return k;
 }
 
-char read_error[200] = "";
+// Each thread's own: a model read on the saving thread leaves the reason of another's alone.
+thread_local char read_error[200] = "";
+
+// The module counters are counted from every thread that makes or writes nodes.
+inline void count_one(int &counter) {
+    __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED);
+}
 
 void set_read_error(const char *format, ...) {
     va_list args;
@@ -184,7 +199,8 @@ void put_int32(unsigned char *at, int32_t value) {
 class model_source {
   public:
     explicit model_source(FILE *file)
-        : file(file), buffer(new unsigned char[capacity]), at(buffer.get()), end(buffer.get()) {
+        : file(file), capacity(capacity_for(file)), buffer(new unsigned char[capacity]),
+          at(buffer.get()), end(buffer.get()) {
         long position = ftell(file);
         buffer_offset = position > 0 ? position : 0;
     }
@@ -210,13 +226,23 @@ class model_source {
     }
 
   private:
-    static constexpr size_t capacity = 1 << 20;
+    static constexpr size_t largest = 1 << 20, smallest = 4096;
     FILE *file;
+    size_t capacity;
     std::unique_ptr<unsigned char[]> buffer;
     unsigned char *at, *end;
     long buffer_offset; // file offset of buffer[0], for the messages
     bool at_eof = false, failed = false;
     int error_number = 0;
+
+    // A small file (a personal model, say) needs no large buffer; one that grows while it is
+    // read still reads, a smallest buffer at a time.
+    static size_t capacity_for(FILE *file) {
+        struct stat info;
+        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+            return largest;
+        return std::clamp((size_t)info.st_size + 1, smallest, largest);
+    }
 
     void refill() {
         size_t left = (size_t)(end - at);
@@ -381,7 +407,7 @@ struct model_writer {
         for (int slot = 0; slot < slots; ++slot, at += 4)
             put_int32(at, node->counts[slot]);
         put_int32(at, node->word_id);
-        ++reachable;
+        count_one(reachable);
         for (int slot = 0; slot < slots; ++slot) {
             const ptrie_node *child = node->children[slot];
             if (!child) {

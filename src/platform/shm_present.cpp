@@ -1,5 +1,6 @@
 #include "platform/shm_present.h"
 
+#include "platform/changed_tiles.h"
 #include "platform/endings.h"
 
 #include <allegro.h>
@@ -12,6 +13,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <atomic>
 #include <bit>
 
 namespace {
@@ -27,7 +29,15 @@ Window window = 0;
 GC gc = nullptr;
 int completion_event = 0;
 shared_image images[2];
-int drawn = 0; // the image whose rows the back buffer has
+int drawn = 0;      // the image whose rows the back buffer has
+bool shown = false; // whether the other image holds a frame shown
+
+// The library shows its own copy of the window where the window is uncovered; that copy is no
+// longer drawn, so the uncovering is noted for the main thread, which shows the last frame.
+std::atomic<bool> exposed{false};
+void note_exposure(int, int, int, int) {
+    exposed.store(true);
+}
 
 constexpr int longest_wait_ms = 200; // a display this slow gets the frame torn, not a hang
 
@@ -133,20 +143,40 @@ int sys_shm_present_open(BITMAP *back_buffer) {
     gc = XCreateGC(display, window, GCGraphicsExposures, &values);
     completion_event = XShmGetEventBase(display) + ShmCompletion;
     drawn = 0;
+    shown = false;
+    give_rows(back_buffer, images[drawn]);
+    _xwin_window_redrawer = note_exposure;
+    return 1;
+}
+
+// One request a rectangle; the display reads the requests in order, so the completion of the
+// last says that it has read them all.
+int sys_shm_present(BITMAP *back_buffer, const tile_rect *rects, int count) {
+    if (!display)
+        return 0;
+    if (count <= 0)
+        return 1;
+    shared_image &finished = images[drawn];
+    for (int i = 0; i < count; i++) {
+        const tile_rect &r = rects[i];
+        XShmPutImage(display, window, gc, finished.image, r.x, r.y, r.x, r.y, r.w, r.h,
+                     i == count - 1 ? True : False);
+    }
+    finished.being_read = true;
+    XFlush(display);
+    drawn = 1 - drawn;
+    shown = true;
+    wait_until_read(&images[drawn]);
     give_rows(back_buffer, images[drawn]);
     return 1;
 }
 
-int sys_shm_present(BITMAP *back_buffer) {
-    if (!display)
-        return 0;
-    shared_image &shown = images[drawn];
-    XShmPutImage(display, window, gc, shown.image, 0, 0, 0, 0, back_buffer->w, back_buffer->h,
+void sys_shm_show_exposed(void) {
+    if (!display || !exposed.exchange(false) || !shown || sys_display_lost())
+        return;
+    shared_image &last = images[1 - drawn];
+    XShmPutImage(display, window, gc, last.image, 0, 0, 0, 0, last.image->width, last.image->height,
                  True);
-    shown.being_read = true;
+    last.being_read = true;
     XFlush(display);
-    drawn = 1 - drawn;
-    wait_until_read(&images[drawn]);
-    give_rows(back_buffer, images[drawn]);
-    return 1;
 }

@@ -1,4 +1,5 @@
 #include "platform/sys_text.h"
+#include "platform/changed_tiles.h"
 #include "platform/pending_clear.h"
 #include "platform/sysutils.h"
 
@@ -167,4 +168,5 @@ void sys_sizedtext(const char *text, int x, int y, int height, int centred, int 
         return;
     sys_complete_clear();
     masked_blit(image, screen_buf, 0, 0, left, top, image->w, image->h);
+    changed_tiles_mark(&back_buffer_tiles, left, top, left + image->w - 1, top + image->h - 1);
 }

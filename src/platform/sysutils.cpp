@@ -2,19 +2,23 @@
 
 #include "base/runfiles.h"
 #include "base/state.h"
+#include "platform/changed_tiles.h"
 #include "platform/desk_window.h"
+#include "platform/endings.h"
 #include "platform/fast_fill.h"
+#include "platform/font_file.h"
 #include "platform/pending_clear.h"
 #include "platform/quiet_sound_library.h"
 #include "platform/shm_present.h"
 #include "platform/sys_text.h"
+#include "platform/tick_clock.h"
+#include "platform/window_input.h"
 #include "platform/window_mode.h"
 #include "platform/xdesk.h"
-#include "platform/endings.h"
-#include "platform/font_file.h"
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,15 +26,17 @@
 
 BITMAP *screen_buf = nullptr;
 FONT *big_font = nullptr;
+changed_tiles back_buffer_tiles;
+static bool pixels_32 = false; // the back buffer's colour depth is 32 (sys_init)
 // The datafiles the fonts loaded live in, held for the life of the process: the list is never
 // destroyed, so that leak checkers, which look at exit, still see them as reachable.
 std::vector<DATAFILE *> &font_datafiles = *new std::vector<DATAFILE *>;
 
 namespace {
 
-constexpr int tick_ms = 10;
-constexpr int text_rise = 12;    // pixels from the anchor up to the text's top edge
-constexpr int shadow_offset = 4; // pixels right and down from the text to its shadow
+constexpr long long tick_ns = 10000000; // 10 ms
+constexpr int text_rise = 12;           // pixels from the anchor up to the text's top edge
+constexpr int shadow_offset = 4;        // pixels right and down from the text to its shadow
 constexpr int sample_own_pitch = 1000;
 
 // A failed graphics step of the start-up: the message on standard error (standard output holds
@@ -115,7 +121,10 @@ void sys_init(int *w, int *h) {
     if (screen_buf == nullptr)
         fail_graphics("Could not create back buffer...\n");
     sys_use_fast_fills(screen_buf);
+    pixels_32 = bitmap_color_depth(screen_buf) == 32;
+    changed_tiles_resize(&back_buffer_tiles, screen_buf->w, screen_buf->h);
     sys_shm_present_open(screen_buf); // else the library's copy shows the frames
+    sys_take_window_input();
     *w = SCREEN_W;
     *h = SCREEN_H;
 }
@@ -141,22 +150,47 @@ int sys_mouse_y(void) {
     return sys_desk_pointer(&x, &y) ? y : mouse_y;
 }
 
+// makecol asks for the colour depth at every call; the back buffer's is known.
+static int colour_of(int r, int g, int b) {
+    return pixels_32 ? makecol32(r, g, b) : makecol(r, g, b);
+}
+
 void sys_clear_to_color(int r, int g, int b) {
-    sys_defer_clear(makecol(r, g, b));
+    sys_defer_clear(colour_of(r, g, b));
 }
 
 void sys_circlefill(int x, int y, int radius, int r, int g, int b) {
-    sys_circlefill_after_clear(x, y, radius, makecol(r, g, b));
+    if (!sys_circlefill_after_clear(x, y, radius, colour_of(r, g, b)))
+        changed_tiles_mark(&back_buffer_tiles, x - radius, y - radius, x + radius, y + radius);
 }
 
 void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
     sys_complete_clear();
-    line(screen_buf, x1, y1, x2, y2, makecol(r, g, b));
+    line(screen_buf, x1, y1, x2, y2, colour_of(r, g, b));
+    changed_tiles_mark_line(&back_buffer_tiles, x1, y1, x2, y2);
 }
 
 void sys_polygon(int n, int *points, int r, int g, int b) {
     sys_complete_clear();
-    polygon(screen_buf, n, points, makecol(r, g, b));
+    polygon(screen_buf, n, points, colour_of(r, g, b));
+    if (n <= 0)
+        return;
+    int left = points[0], right = points[0], top = points[1], bottom = points[1];
+    for (int i = 1; i < n; i++) {
+        left = std::min(left, points[2 * i]);
+        right = std::max(right, points[2 * i]);
+        top = std::min(top, points[2 * i + 1]);
+        bottom = std::max(bottom, points[2 * i + 1]);
+    }
+    changed_tiles_mark(&back_buffer_tiles, left, top, right, bottom);
+}
+
+// The text from its left edge and its shadow; a pixel more each way for the glyphs' overhang.
+static void mark_text(FONT *f, const char *text, int left, int y) {
+    const int top = y - text_rise;
+    changed_tiles_mark(&back_buffer_tiles, left - 1, top - 1,
+                       left + text_length(f, text) + shadow_offset + 1,
+                       top + text_height(f) + shadow_offset + 1);
 }
 
 // The shadow goes first so that the text lies over it.
@@ -164,23 +198,32 @@ void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
     sys_complete_clear();
     textout_centre_ex(screen_buf, big_font, text, x + shadow_offset, y - text_rise + shadow_offset,
                       0, _textmode);
-    textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+    textout_centre_ex(screen_buf, big_font, text, x, y - text_rise, colour_of(r, g, b), _textmode);
+    mark_text(big_font, text, x - text_length(big_font, text) / 2, y);
 }
 
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
     sys_complete_clear();
     textout_ex(screen_buf, font, text, x + shadow_offset, y - text_rise + shadow_offset, 0,
                _textmode);
-    textout_ex(screen_buf, font, text, x, y - text_rise, makecol(r, g, b), _textmode);
+    textout_ex(screen_buf, font, text, x, y - text_rise, colour_of(r, g, b), _textmode);
+    mark_text(font, text, x, y);
 }
 
+// Only the tiles that this frame or the one before drew on can differ from what the window
+// shows: those go to the display.
 void sys_swap_buffers(void) {
     sys_complete_clear();
-    if (sys_display_lost())
+    if (sys_background_changed())
+        changed_tiles_mark_all(&back_buffer_tiles);
+    static std::vector<tile_rect> &rects = *new std::vector<tile_rect>;
+    changed_tiles_next_frame(&back_buffer_tiles, &rects);
+    if (sys_display_lost() || rects.empty())
         return;
-    if (sys_shm_present(screen_buf))
+    if (sys_shm_present(screen_buf, rects.data(), (int)rects.size()))
         return;
-    blit(screen_buf, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    for (const tile_rect &r : rects)
+        blit(screen_buf, screen, r.x, r.y, r.x, r.y, r.w, r.h);
 }
 
 SAMPLE *sys_cache_sample(const char *filename) {
@@ -206,11 +249,28 @@ void sys_rest(int ms) {
     rest(ms);
 }
 
+// The ticks are counted by the main thread as it wakes at their deadlines: no timer thread.
+static tick_clock ticks = {tick_ns, 0};
+static bool ticks_started = false;
+
 void sys_update_timer(void) {
-    install_int(sys_timer, tick_ms);
+    tick_clock_start(&ticks, tick_ns, tick_clock_now());
+    ticks_started = true;
 }
 
-// The tick counter lives beside the callback that counts it.
+void sys_wait_for_tick(void) {
+    if (!ticks_started)
+        sys_update_timer();
+    for (int due = tick_clock_wait(&ticks); due > 0; due--)
+        sys_timer();
+}
+
+void sys_poll_input(void) {
+    sys_handle_window_input();
+    sys_shm_show_exposed();
+}
+
+// The tick counter lives beside the function that counts it.
 std::atomic<int> update_now{0};
 
 void sys_timer(void) {

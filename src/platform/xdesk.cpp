@@ -1,6 +1,8 @@
 // The connection and the pointer over the window; the keys are in xdesk_typing.cpp.
 #include "platform/xdesk.h"
 
+#include "platform/window_input.h"
+
 #include <allegro.h>
 #include <xalleg.h>
 
@@ -19,6 +21,16 @@ Window top_level = 0; // its ancestor among the root's children: the manager's f
 bool entered = false;
 int last_x = 0, last_y = 0;
 bool have_position = false;
+// The answer of the latest query. The pointer cannot move, cross into or out of the window or
+// be grabbed, nor another window come between or the window be moved, without an event here
+// (the motion is hinted: one event until the next query): till one comes the answer stands and
+// the display is not asked again. But while the library holds the pointer (its full-screen
+// mode grabs it), the pointer's events go to the library alone: then every call asks.
+bool asked = false, over_at_last_query = true;
+
+bool library_holds_pointer(void) {
+    return _xwin.mouse_grabbed != 0;
+}
 
 Window find_top_level(Window w) {
     for (;;) {
@@ -34,10 +46,13 @@ Window find_top_level(Window w) {
     }
 }
 
-void read_events(void) {
+// Whether any event came.
+bool read_events(void) {
+    bool any = false;
     while (XPending(desk)) {
         XEvent event;
         XNextEvent(desk, &event);
+        any = true;
         switch (event.type) {
         case EnterNotify:
             entered = true;
@@ -54,6 +69,7 @@ void read_events(void) {
             break;
         }
     }
+    return any;
 }
 
 // Over the window's own pixels, and the window the topmost one there.
@@ -93,11 +109,13 @@ int sys_desk_open(int typing, const char **reason) {
     }
     window = _xwin.window;
     if (window) {
-        XSelectInput(desk, window, EnterWindowMask | LeaveWindowMask);
+        XSelectInput(desk, window,
+                     EnterWindowMask | LeaveWindowMask | PointerMotionMask | PointerMotionHintMask);
         Window managed = _xwin.wm_window ? _xwin.wm_window : window;
         XSelectInput(desk, managed, StructureNotifyMask);
         entered = over_window();
         read_events();
+        sys_window_input_without_motion();
     }
     if (typing) {
         int event, error, major, minor;
@@ -112,10 +130,14 @@ int sys_desk_open(int typing, const char **reason) {
 int sys_pointer_in_window(void) {
     if (!desk || !window)
         return 1;
-    const bool over = over_window();
-    // The events that came before the answer: a grab begun before the query is seen with it.
-    read_events();
-    return over && entered;
+    if (read_events() || !asked || library_holds_pointer()) {
+        over_at_last_query = over_window();
+        asked = true;
+        // The events that came before the answer: a grab begun before the query is seen with
+        // it. The motion after the query comes as a new hint.
+        read_events();
+    }
+    return over_at_last_query && entered;
 }
 
 int sys_desk_pointer(int *x, int *y) {

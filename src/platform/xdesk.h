@@ -17,8 +17,12 @@ int sys_desk_open(int typing, const char **reason);
 
 // Non-zero while the pointer lies over the part of the program's window that is visible: not on
 // another screen, not over a window that covers it, not over the frame, and not grabbed by
-// another client. Each call asks the display afresh and keeps the position it read for
-// sys_desk_pointer, so that an update steers by the pointer of its own tick.
+// another client. A call asks the display afresh, keeping the position it read for
+// sys_desk_pointer, whenever an event has come since the last answer that says something may
+// have changed (the pointer moved, crossed a window's edge or was grabbed, the window was moved
+// or framed anew), or while the library's full-screen mode holds the pointer; else that answer
+// stands. So an update steers by the pointer of its own tick, and a pointer at rest costs no
+// round trip to the display.
 int sys_pointer_in_window(void);
 // The position, in window pixels, that the latest sys_pointer_in_window read; 0 before it.
 int sys_desk_pointer(int *x, int *y);

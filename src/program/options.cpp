@@ -25,6 +25,7 @@ const char *options_usage(void) {
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
+           "           [--draw-every-tick]\n"
            "           [--capitals] [--no-auto-capitals] [--no-double-space]\n"
            "           [--speak [--voice NAME] [--speech-rate WPM]] [--fixed-settings]\n"
            "  --sound          granular sound feedback of the motion\n"
@@ -83,6 +84,9 @@ const char *options_usage(void) {
            "                   two spaces after a word stay two spaces (by default they write\n"
            "                   \". \" and the next letter is a capital)\n"
            "  --fixed-settings no [SETTINGS] in the [MORE] stage: the settings stay as started\n"
+           "  --draw-every-tick\n"
+           "                   a frame every 10 ms, the completions sampled anew each time,\n"
+           "                   even while nothing on screen changes\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -154,6 +158,7 @@ enum {
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
     OPT_FIXED_SETTINGS,
+    OPT_DRAW_EVERY_TICK,
 };
 
 // "WxH" with both from 100 to 10000.
@@ -294,6 +299,9 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return TAKEN;
     case OPT_GAZE:
         return TAKEN; // applied before the other options (options_apply_gaze)
+    case OPT_DRAW_EVERY_TICK:
+        options->draw_every_tick = true;
+        return TAKEN;
     default:
         return NOT_MINE;
     }
@@ -353,6 +361,7 @@ static const option long_options[] = {
     {"take-word", no_argument, nullptr, OPT_TAKE_WORD},
     {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
     {"gaze", no_argument, nullptr, OPT_GAZE},
+    {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},
@@ -574,6 +583,15 @@ bool parse_options_with_settings(const std::string &settings_path, int argc, cha
             usable = false;
         }
         if (!usable) {
+            // The option's reason quotes the value whole: the file's shows an excerpt of it.
+            size_t equals = line.argument.find('=');
+            if (equals != std::string::npos) {
+                std::string quoted = "'" + line.argument.substr(equals + 1) + "'";
+                size_t at = error->find(quoted);
+                if (at != std::string::npos)
+                    error->replace(at, quoted.size(),
+                                   "'" + settings_excerpt(line.argument.substr(equals + 1)) + "'");
+            }
             *error = settings_path + ":" + std::to_string(line.line) + ": " + *error;
             return false;
         }

@@ -4,8 +4,11 @@
 //
 // The file is changed in place: each change of the text rewrites only the session's own tail,
 // from the first character that differs (a letter is one byte appended; a backspace cuts the
-// tail first, then writes what follows), and is synced to the disk before the next update. The
-// file keeps its inode, links, owner and permissions. Until out_file_open nothing is kept.
+// tail first, then writes what follows), and is synced to the disk. The writing and the sync are
+// done by a thread of the module's own, so that the caller's update never waits for the disk:
+// the file follows each change at once, and changes made while a sync is under way are written
+// together by the next. The file keeps its inode, links, owner and permissions. Until
+// out_file_open nothing is kept.
 #pragma once
 
 #include <string>
@@ -15,12 +18,15 @@
 bool out_file_open(const char *path, std::string *error);
 int out_file_active(void);
 // The session's current text (the written text, as the program would print it): written and
-// synced when it changed. The first failed write is reported on stderr at once; later changes
-// are still tried.
+// synced when it changed, in the background. The first failed write is reported on stderr as it
+// happens; later changes are still tried.
 void out_file_keep(const std::string &text);
 // The current text stays as a line of its own; the next text starts a new line (the copy task
 // clears the text for each phrase).
 void out_file_next_line(void);
-// Ends the last line with a newline, syncs and closes the file. True when every write of the
-// session succeeded; otherwise false, with a message on stderr for any failure not yet told.
+// Waits until the file holds the latest text asked for (written and synced, or failed).
+void out_file_wait(void);
+// Ends the last line with a newline, waits for the writes, syncs and closes the file. True when
+// every write of the session succeeded; otherwise false, with a message on stderr for any failure
+// not yet told.
 bool out_file_close(void);

@@ -22,25 +22,25 @@ namespace {
 void printErrorMessage(uint32_t code, const char *call) {
     switch (code) {
     case 1:
-        printf("The function is incorrect.\n");
+        fprintf(stderr, "The function is incorrect.\n");
         break;
     case 2:
-        printf("The system cannot find the file specified.\n");
+        fprintf(stderr, "The system cannot find the file specified.\n");
         break;
     case 3:
-        printf("The system cannot find the specified path.\n");
+        fprintf(stderr, "The system cannot find the specified path.\n");
         break;
     case 4:
-        printf("The system cannot open the file.\n");
+        fprintf(stderr, "The system cannot open the file.\n");
         break;
     case 5:
-        printf("Access is denied.\n");
+        fprintf(stderr, "Access is denied.\n");
         break;
     case 1114:
-        printf("A DLL initialization routine failed.\n");
+        fprintf(stderr, "A DLL initialization routine failed.\n");
         break;
     default:
-        printf("%s failed. Error code %d\n", call, static_cast<int>(code));
+        fprintf(stderr, "%s failed. Error code %d\n", call, static_cast<int>(code));
     }
 }
 
@@ -49,14 +49,15 @@ template <typename Function>
 void resolve(libloader_handle lib, const char *name, Function &pointer) {
     void *address = libloader_symbol(lib, name);
     if (!address)
-        printf("Failed to load %s. Error code %d\n", name, static_cast<int>(libloader_error()));
+        fprintf(stderr, "Failed to load %s. Error code %d\n", name,
+                static_cast<int>(libloader_error()));
     pointer = reinterpret_cast<Function>(address);
 }
 
 libloader_handle load_ISLIB() {
     libloader_handle lib = libloader_open("isense.dll");
     if (!lib) {
-        printf("Could not load isense.dll\n");
+        fprintf(stderr, "Could not load isense.dll\n");
         printErrorMessage(libloader_error(), "LoadLibrary");
         return nullptr;
     }

@@ -56,9 +56,11 @@ TEST_F(grain_mixer_test, RefusesToFillBeforeInitialisation) {
     initialized = 0;
     std::vector<unsigned char> buffer(64, 0x11);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(fill_buffer(buffer.data(), 64), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Attempt to fill buffer while unitialized!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // where the text goes
     EXPECT_EQ(buffer, std::vector<unsigned char>(64, 0x11));
     EXPECT_EQ(time_calls, 0);
 }

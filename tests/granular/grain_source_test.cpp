@@ -152,15 +152,17 @@ TEST_F(grain_source_test, DrawsComeInTheOrderPitchPanPosition) {
 TEST_F(grain_source_test, ResampleAveragesBlocksTowardsZeroAndKeepsTheOldBlock) {
     unsigned char bytes[] = {0x00, 0x80, 0x00, 0x81};
     grain_source *source = source_over(bytes, 4);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     resample_wave(source, 1);
     resample_wave(source, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(get_wave_ptr(source), bytes);
 
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     resample_wave(source, 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Resampling 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Resampling 2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // where the text goes
     const unsigned char *resampled = static_cast<const unsigned char *>(get_wave_ptr(source));
     EXPECT_EQ(get_source_length(source), 2);
     EXPECT_EQ(resampled[0], 0x80);
@@ -171,9 +173,9 @@ TEST_F(grain_source_test, ResampleAveragesBlocksTowardsZeroAndKeepsTheOldBlock) 
     // no whole block, so the last byte stays zero.
     unsigned char odd[] = {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x90, 0x00, 0x90, 0x34, 0x12};
     grain_source *other = source_over(odd, 10);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     resample_wave(other, 2);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     const unsigned char *out = static_cast<const unsigned char *>(get_wave_ptr(other));
     EXPECT_EQ(get_source_length(other), 5);
     EXPECT_EQ(std::vector<int>(out, out + 5), (std::vector<int>{0x00, 0x80, 0x00, 0x90, 0x00}));

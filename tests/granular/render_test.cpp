@@ -23,10 +23,12 @@ class render_test : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(directory); }
 
-    // Runs hex-grains with the arguments; returns its exit status and keeps its standard error.
-    int run(const std::string &arguments) {
+    // Runs hex-grains with the arguments, from the folder given or from the test's own; returns
+    // its exit status and keeps its standard error.
+    int run(const std::string &arguments, const fs::path &from = fs::current_path()) {
         fs::path errors = directory / "stderr.txt";
-        std::string command = std::string(HEX_BUILD_DIR) + "/hex-grains " + arguments + " >" +
+        std::string command = "cd " + from.string() + " && " + std::string(HEX_BUILD_DIR) +
+                              "/hex-grains " + arguments + " >" +
                               (directory / "stdout.txt").string() + " 2>" + errors.string();
         int status = std::system(command.c_str());
         std::ifstream in(errors);
@@ -85,6 +87,32 @@ TEST_F(render_test, RejectsIncompleteOrUnsoundArgumentsWithUsage) {
         EXPECT_NE(error_text.find("usage: hex-grains"), std::string::npos) << arguments;
     }
     EXPECT_FALSE(fs::exists("x.wav"));
+}
+
+// Samples in the working directory, which hex-grains searches first: one that holds less than a
+// whole frame was read, so it is too short for grains, not missing.
+TEST_F(render_test, ASampleOfLessThanAFrameIsTooShortNotMissing) {
+    const struct {
+        const char *what;
+        uint32_t data_bytes;
+    } cases[] = {{"one byte of data", 1}, {"no data", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string wav =
+            std::string("RIFF") + std::string(4, '\0') + "WAVEfmt " +
+            std::string("\x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0", 20) + "data" +
+            std::string(1, (char)c.data_bytes) + std::string(3, '\0') +
+            std::string(c.data_bytes, '\x7f');
+        std::ofstream(directory / "click.wav", std::ios::binary) << wav;
+        EXPECT_EQ(run("--click-prob 1 --seconds 0.1 --force -o " + (directory / "g.wav").string(),
+                      directory),
+                  0)
+            << error_text;
+        EXPECT_NE(error_text.find("Sample click.wav is too short for grains (0 frames"),
+                  std::string::npos)
+            << error_text;
+        EXPECT_EQ(error_text.find("missing"), std::string::npos) << error_text;
+    }
 }
 
 TEST_F(render_test, ProbabilityZeroIsSilenceAndOneIsClicks) {

@@ -393,8 +393,9 @@ std::string read_file(const char *path) {
     return text.str();
 }
 
-// The figures of the ceiling with the plain pull and no word stage, recorded once: the oracle
-// and a zero reaction time must reproduce them to the character.
+// The figures of the ceiling with the plain pull and no word stage, recorded once (a frame every
+// update, as before frames were held): the oracle and a zero reaction time must reproduce them
+// to the character.
 TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
     std::string recorded = read_file(HEX_SOURCE_DIR "/tests/hexsim/phrases_seed1.txt");
     ASSERT_NE(recorded.find("\nall "), std::string::npos);
@@ -402,7 +403,7 @@ TEST(WriterReaction, ZeroDelayRepeatsTheRecordedRun) {
                               " --profile oracle", " --profile sight --profile=oracle"}) {
         program_run run =
             run_command(HEX_BUILD_DIR "/hexsim data/phrases.txt --seed 1 --pull 1 --word-stage 0"
-                                      " --no-context" +
+                                      " --no-context --draw-every-tick" +
                         std::string(extra));
         EXPECT_EQ(run.status, 0) << extra;
         EXPECT_EQ(run.output, recorded) << extra;

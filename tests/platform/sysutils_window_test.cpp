@@ -29,15 +29,18 @@ class window_environment : public ::testing::Environment {
 };
 const auto *const environment = ::testing::AddGlobalTestEnvironment(new window_environment);
 
-// Polls until the condition holds or two seconds have passed; returns whether it held.
+// Polls until the condition holds or two seconds have passed, handling the window's input as
+// the program's loop does; returns whether it held.
 bool eventually(const std::function<bool()> &condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
+    for (;;) {
+        sys_poll_input();
+        if (condition())
+            return true;
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 int xdotool(const char *arguments) {
@@ -102,6 +105,56 @@ TEST(sys_swap_buffers, shows_the_whole_back_buffer_frame_after_frame) {
     }
 }
 
+// Over one background only the tiles that a frame or the one before drew on are sent: a mark
+// that moves is shown where it went and taken away where it was.
+TEST(sys_swap_buffers, shows_a_mark_moved_over_the_same_background) {
+    const int places[][2] = {{100, 100}, {700, 500}, {100, 500}, {100, 500}};
+    for (int k = 0; k < 4; k++) {
+        sys_clear_to_color(10, 0, 30);
+        sys_circlefill(400, 300, 250, 30, 0, 80);
+        sys_circlefill(places[k][0], places[k][1], 12, 255, 255, 0);
+        sys_swap_buffers();
+        const int background = makecol(10, 0, 30), mark = makecol(255, 255, 0);
+        EXPECT_TRUE(eventually([&] {
+            for (int j = 0; j < 3; j++) {
+                const bool here = places[j][0] == places[k][0] && places[j][1] == places[k][1];
+                if (window_pixel(places[j][0], places[j][1]) != (here ? mark : background))
+                    return false;
+            }
+            return window_pixel(400, 300) == makecol(30, 0, 80);
+        })) << "frame "
+            << k;
+    }
+}
+
+// A part of the window that another window covered shows the last frame again once uncovered,
+// though no frame is drawn after it.
+TEST(sys_poll_input, shows_the_last_frame_again_where_the_window_is_uncovered) {
+    sys_clear_to_color(0, 90, 0);
+    sys_circlefill(400, 300, 100, 200, 0, 200);
+    sys_swap_buffers();
+    ASSERT_TRUE(eventually([] { return window_pixel(400, 300) == makecol(200, 0, 200); }));
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), 300, 200, 300, 300, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    EXPECT_TRUE(eventually([] { return window_pixel(400, 300) == 0xffffff; }));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    EXPECT_TRUE(eventually([] {
+        return window_pixel(400, 300) == makecol(200, 0, 200) &&
+               window_pixel(310, 210) == makecol(0, 90, 0);
+    })) << std::hex
+        << window_pixel(400, 300);
+    XCloseDisplay(display);
+}
+
 TEST(sys_shadowtext_small, leaves_the_background_between_strokes) {
     sys_clear_to_color(0, 0, 255);
     sys_shadowtext_small("I", 10, 20, 255, 255, 255);
@@ -112,10 +165,22 @@ TEST(sys_shadowtext_small, leaves_the_background_between_strokes) {
     EXPECT_GT(untouched, 0);
 }
 
-TEST(sys_update_timer, ticks_arrive) {
+// One wake-up a tick, on deadlines 10 ms apart; a waiter that comes late is given every tick
+// it missed at once, and the deadlines after it stay on their grid.
+TEST(sys_wait_for_tick, wakes_at_each_deadline_and_counts_the_ticks_missed) {
     update_now = 0;
     sys_update_timer();
-    EXPECT_TRUE(eventually([] { return update_now >= 5; })) << update_now;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; i++)
+        sys_wait_for_tick();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(update_now, 5);
+    EXPECT_GE(waited, std::chrono::milliseconds(45));
+    std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    update_now = 0;
+    sys_wait_for_tick();
+    EXPECT_GE(update_now, 3);
+    EXPECT_LE(update_now, 5);
 }
 
 TEST(sys_mouse, reads_the_pointer_in_window_pixels) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Long run of the real program under its own Xvfb display:
-#   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY]
+#   soak_hex.sh HEX_EXECUTABLE [FRAME_COUNTER_LIBRARY [PERSONAL_MODEL_MAKER SOAK_WRITER]]
 # moves the pointer at random (seeded, within a box around the window centre) for SOAK_SECONDS,
 # then holds Escape, and checks that the program exits with status 0, prints the text (in the
 # characters of the tables, its lines as Enter made them), writes no sanitizer report, and that
@@ -11,17 +11,31 @@
 # With the frame counter (frame_counter.c) preloaded the frames shown are counted; without it
 # they are estimated from the 10 ms tick.
 #
+# With SOAK_FILES=1 the program keeps its files: --out, --log and --learn with a personal model
+# of SOAK_PERSONAL_BYTES made by PERSONAL_MODEL_MAKER (personal_model.cpp), and instead of moving
+# at random SOAK_WRITER (soak_writer.cpp) writes "E", a space, and two backspaces, again and
+# again, steering by the log: every space commits a word that the personal model saves, and
+# every backspace that steps back into the word takes it back and saves again. Memory is then held to SOAK_RSS_GROWTH_PERCENT of
+# what the program has at the end of the warm-up (the median of the last third against that
+# sample), and the personal model must have been saved.
+#
 # Settings (environment):
 #   SOAK_SECONDS        length of the pointer motion in seconds (default 60)
 #   SOAK_SEED           seed of the motion (default 1)
 #   SOAK_WARMUP_SECONDS seconds after which memory must stay flat (default 10)
 #   SOAK_RSS_GROWTH_KB  allowed growth after the warm-up, in KiB (default 1024, or 4096 for a
 #                       sanitizer build)
+#   SOAK_FILES          1: keep the files and write words, as above (default 0)
+#   SOAK_PERSONAL_BYTES size of the personal model with SOAK_FILES (default 7 MiB)
+#   SOAK_RSS_GROWTH_PERCENT  with SOAK_FILES, the allowed growth (default 10)
 #   SOAK_RSS_LOG        file that receives "second rss_kb" lines (optional)
 # Xvfb and the program are stopped by their process ids, also when the test fails.
 set -u
 hex=$(realpath "$1")
 frame_counter=${2:+$(realpath "$2")}
+personal_maker=${3:+$(realpath "$3")}
+writer=${4:+$(realpath "$4")}
+with_files=${SOAK_FILES:-0}
 soak_seconds=${SOAK_SECONDS:-60}
 warmup_seconds=${SOAK_WARMUP_SECONDS:-10}
 if grep -q __asan_init "$hex"; then
@@ -40,13 +54,24 @@ source "$(dirname "$0")/../e2e/lib.sh"
 # Beside the executable rather than in /tmp, which others may clear during an hour-long run.
 e2e_init "$(dirname "$hex")"
 
+files=()
+if ((with_files)); then
+    [[ -n $personal_maker && -n $writer ]] ||
+        fail "SOAK_FILES needs the personal model maker and the writer"
+    personal=$work/personal.mc log=$work/log.csv
+    "$personal_maker" "$personal" "${SOAK_PERSONAL_BYTES:-$((7 << 20))}" ||
+        fail "the personal model could not be made"
+    echo "soak: a personal model of $(stat -c %s "$personal") bytes"
+    files=(--out "$work/note.txt" --log "$log" --learn "$personal")
+fi
 cd "$(dirname "$hex")"
 if [[ -n $frame_counter ]]; then
     # A preloaded library comes before the sanitizer runtime, which would refuse to start.
     HEX_FRAME_COUNT_FILE=$work/frames LD_PRELOAD=$frame_counter \
-        ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "$hex" >"$work/out" 2>"$work/err" &
+        ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "$hex" "${files[@]}" >"$work/out" \
+        2>"$work/err" &
 else
-    "$hex" >"$work/out" 2>"$work/err" &
+    "$hex" "${files[@]}" >"$work/out" 2>"$work/err" &
 fi
 hex_pid=$!
 
@@ -76,31 +101,42 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 frames_at_start=$(frames_now)
 start_us=$(now_us)
-next_sample_us=$((start_us + 1000000))
 end_us=$((start_us + soak_seconds * 1000000))
-second=0 baseline_kb= peak_kb=0 last_kb=0 moves=0
-: >"$work/rss"
+moves=0 missed=0 cycles=0
 
-# Motion: a new target every 40 to 400 ms, at most 300 pixels across and 250 down from the
-# centre, so that the plane moves at speeds a user reaches, in every direction.
-while (($(now_us) < end_us)); do
-    x=$((400 + RANDOM % 601 - 300))
-    y=$((300 + RANDOM % 501 - 250))
-    xdotool mousemove --window "$window" "$x" "$y" || fail "xdotool could not move the pointer"
-    moves=$((moves + 1))
-    sleep "0.$(printf '%03d' $((40 + RANDOM % 361)))"
-
-    while (($(now_us) >= next_sample_us)); do
-        kill -0 "$hex_pid" 2>/dev/null || fail "the program ended after $second seconds"
-        second=$((second + 1))
-        next_sample_us=$((next_sample_us + 1000000))
-        last_kb=$(rss_kb)
-        [[ -n $last_kb ]] || fail "no memory figure for the program"
-        echo "$second $last_kb" >>"$work/rss"
-        ((last_kb > peak_kb)) && peak_kb=$last_kb
-        ((second == warmup_seconds)) && baseline_kb=$last_kb
+# Resident memory once a second, "second rss_kb", while the motion goes on.
+(
+    next_us=$((start_us + 1000000)) second=0
+    while kill -0 "$hex_pid" 2>/dev/null; do
+        now=$(now_us)
+        ((now < next_us)) && { sleep 0.05; continue; }
+        second=$((second + 1)) next_us=$((next_us + 1000000))
+        if ((with_files)); then
+            echo "$second $(rss_kb) $(stat -c %i "$personal" 2>/dev/null)"
+        else
+            echo "$second $(rss_kb)"
+        fi
     done
-done
+) >"$work/rss" &
+sampler_pid=$!
+trap '[[ -n ${sampler_pid:-} ]] && e2e_stop "$sampler_pid"; e2e_cleanup' EXIT
+
+if ((with_files)); then
+    "$writer" "$log" "$soak_seconds" >"$work/writer" || fail "the writer failed"
+    read -r cycles moves missed <"$work/writer"
+    kill -0 "$hex_pid" 2>/dev/null || fail "the program ended during the writing"
+else
+    # Motion: a new target every 40 to 400 ms, at most 300 pixels across and 250 down from the
+    # centre, so that the plane moves at speeds a user reaches, in every direction.
+    while (($(now_us) < end_us)); do
+        x=$((400 + RANDOM % 601 - 300))
+        y=$((300 + RANDOM % 501 - 250))
+        xdotool mousemove --window "$window" "$x" "$y" || fail "xdotool could not move the pointer"
+        moves=$((moves + 1))
+        sleep "0.$(printf '%03d' $((40 + RANDOM % 361)))"
+        kill -0 "$hex_pid" 2>/dev/null || fail "the program ended during the motion"
+    done
+fi
 elapsed_s=$((($(now_us) - start_us) / 1000000))
 frames_during_motion=$(($(frames_now) - frames_at_start))
 
@@ -108,9 +144,30 @@ frames_during_motion=$(($(frames_now) - frames_at_start))
 xdotool mousemove --window "$window" 400 300
 e2e_escape_and_wait
 status=$hex_status
+wait "$sampler_pid" 2>/dev/null
+sampler_pid=
+# The samples of the motion, the ending's left out; with the files, how often the personal
+# model was replaced (each save renames a new file over it).
+if ((with_files)); then
+    saves_seen=$(awk -v last="$elapsed_s" '$1 <= last && NF == 3 && $3 != inode { n++; inode = $3 }
+                                           END { print n - 1 }' "$work/rss")
+fi
+awk -v last="$elapsed_s" 'NF >= 2 && $1 <= last { print $1, $2 }' "$work/rss" >"$work/rss.motion"
+mv "$work/rss.motion" "$work/rss"
 [[ -n ${SOAK_RSS_LOG:-} ]] && cp "$work/rss" "$SOAK_RSS_LOG"
+baseline_kb=$(awk -v at="$warmup_seconds" '$1 == at { print $2 }' "$work/rss")
+peak_kb=$(awk '$2 > peak { peak = $2 } END { print peak + 0 }' "$work/rss")
+last_kb=$(tail -n 1 "$work/rss" | cut -d ' ' -f 2)
 
-echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
+if ((with_files)); then
+    echo "soak: ${elapsed_s} s of writing, $cycles cycles of E, space and two backspaces," \
+        "$moves moves ($missed missed)"
+    echo "soak: $(e2e_symbols | grep -o _ | wc -l) words committed and" \
+        "$(e2e_symbols | grep -o '<-' | wc -l) backspaces, as the log has them;" \
+        "the personal model saved $saves_seen times (seen once a second)"
+else
+    echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
+fi
 if [[ -s $work/frames ]]; then
     # The count file is brought up to date every hundred frames.
     echo "soak: $frames_during_motion frames shown during the motion (to within 100)," \
@@ -131,6 +188,11 @@ read -r early_kb late_kb < <(awk -v warmup="$warmup_seconds" '
     }
     END { third = int(n / 3); print median(0, third), median(n - third, n) }' "$work/rss")
 growth=$((late_kb - early_kb))
+if ((with_files)) && [[ -n $baseline_kb ]]; then
+    # Against the sample at the end of the warm-up.
+    growth=$((late_kb - baseline_kb))
+    growth_kb=$((baseline_kb * ${SOAK_RSS_GROWTH_PERCENT:-10} / 100))
+fi
 echo "soak: resident memory: ${baseline_kb:-?} KiB after ${warmup_seconds} s, peak ${peak_kb} KiB," \
     "final ${last_kb} KiB; medians ${early_kb} KiB early and ${late_kb} KiB late after the" \
     "warm-up (growth ${growth} KiB, bound ${growth_kb} KiB)"
@@ -148,4 +210,11 @@ echo "soak: printed $(wc -c <"$work/out") characters on $(wc -l <"$work/out") li
 [[ -n $baseline_kb ]] || fail "the run was shorter than the warm-up of $warmup_seconds s"
 ((growth <= growth_kb)) ||
     fail "resident memory grew by $growth KiB after the warm-up (bound $growth_kb KiB)"
+if ((with_files)); then
+    # Saving went on for the whole run: a save a minute at the least.
+    ((saves_seen >= elapsed_s / 60)) ||
+        fail "the personal model was saved $saves_seen times in $elapsed_s s"
+    grep -q "could not save\|waits:" "$work/err" && fail "saving failed or waited"
+    echo "soak: the personal model is $(stat -c %s "$personal") bytes at the end"
+fi
 exit 0

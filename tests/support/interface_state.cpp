@@ -36,4 +36,5 @@ void reset_interface_state(void) {
     fake_sys_reset();
     dynamics_reset();
     edit_init();
+    hex_draw_next_frame();
 }

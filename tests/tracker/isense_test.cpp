@@ -15,11 +15,16 @@
 
 namespace {
 
+// What the action says on standard error; it says nothing on standard output, where the text
+// of the program goes.
 std::string captured(const std::function<void()> &action) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
     fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    return said;
 }
 
 // Asks the system loader, not our handle, whether the library is still mapped.

@@ -120,8 +120,11 @@ static int parse_options(int argc, char **argv, options *opts) {
     return 0;
 }
 
-// The sample's 16-bit data, or null (the engine's wiring then reports it and leaves it out).
+// The sample's 16-bit data, or null when it could not be read (the engine's wiring then reports
+// it missing and leaves it out). A sample that holds no whole frame (a data chunk of one byte)
+// was read: it is reported too short, not missing.
 static uint16_t *load_source(const char *name, wav_sound *sound) {
+    static uint16_t no_frames[1];
     std::string path = find_runtime_file(name);
     std::string error;
     if (!wav_read(path.c_str(), sound, &error)) {
@@ -129,7 +132,7 @@ static uint16_t *load_source(const char *name, wav_sound *sound) {
             std::fprintf(stderr, "hex-grains: %s %s\n", path.c_str(), error.c_str());
         return nullptr;
     }
-    return sound->samples.data();
+    return sound->samples.empty() ? no_frames : sound->samples.data();
 }
 
 // The output is checked before anything is rendered: it is never one of the samples read, and

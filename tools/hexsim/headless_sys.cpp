@@ -114,6 +114,10 @@ void sys_play_sample(SAMPLE *, double, double) {}
 
 void sys_rest(int) {}
 void sys_update_timer(void) {}
+void sys_wait_for_tick(void) {
+    sys_timer();
+}
+void sys_poll_input(void) {}
 std::atomic<int> update_now{0};
 
 void sys_timer(void) {

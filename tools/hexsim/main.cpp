@@ -66,6 +66,9 @@ static const char usage[] =
     "                   the letters as hex writes them with these options: every letter a\n"
     "                   capital; no capital by itself at a sentence's start; two spaces after\n"
     "                   a word stay two spaces (by default they write \". \")\n"
+    "  --draw-every-tick\n"
+    "                   as hex --draw-every-tick: no frame held, the completions sampled every\n"
+    "                   update (the runs recorded before frames were held)\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
     "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
     "                   options below and those above set its parameters one by one,\n"
@@ -111,6 +114,7 @@ struct hexsim_options {
     bool capitals = false;
     bool auto_capitals = true;
     bool double_space = true;
+    bool draw_every_tick = false;
 };
 
 enum {
@@ -152,6 +156,7 @@ enum {
     OPT_CAPITALS,
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
+    OPT_DRAW_EVERY_TICK,
 };
 
 static const option long_options[] = {
@@ -193,6 +198,7 @@ static const option long_options[] = {
     {"capitals", no_argument, nullptr, OPT_CAPITALS},
     {"no-auto-capitals", no_argument, nullptr, OPT_NO_AUTO_CAPITALS},
     {"no-double-space", no_argument, nullptr, OPT_NO_DOUBLE_SPACE},
+    {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -400,6 +406,9 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_REST_ZONE:
             options->rest_zone = true;
             break;
+        case OPT_DRAW_EVERY_TICK:
+            options->draw_every_tick = true;
+            break;
         case OPT_JITTER:
             ok = cmdline_number(optarg, 0, 200, &options->writer.jitter);
             break;
@@ -568,6 +577,8 @@ int main(int argc, char **argv) {
     pointer_gain = options.speed;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     rest_zone_on = options.rest_zone ? 1 : 0;
+    // Not said in the header: with it the runs recorded before repeat byte for byte.
+    draw_every_tick = options.draw_every_tick ? 1 : 0;
     completion_samples = options.samples;
     more_stage_on = 1;
     text_case = options.capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
