@@ -255,7 +255,8 @@ TEST_F(Session, DrawsTheCurrentPhraseAboveTheSentence) {
 
 // At a text size the phrase is drawn at that height, wrapped, with the sentence's first line
 // below its last; however large the text, the two stay within the top third of the window,
-// drawn smaller when they would not fit (the fake's font is as wide as it is high).
+// drawn smaller when they would not fit there or would leave no room below them for the label
+// straight up (the fake's font is as wide as it is high).
 TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
     write_file(phrases, "see you soon and then some more words\n");
     std::string error;
@@ -275,9 +276,8 @@ TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
         EXPECT_LE(lines.back().bottom, 600 / 3) << size;
         for (const draw_call &line : lines)
             EXPECT_LE(line.right, 800) << line.text;
-        // At 16 pixels as asked, on one line; at 120 smaller, and the phrase takes several.
+        // At 16 pixels as asked, at 120 smaller.
         EXPECT_EQ(lines[0].x2 == size, size == 16) << lines[0].x2;
-        EXPECT_EQ(phrase_lines > 1, size == 120);
         const draw_call &last_phrase = lines[phrase_lines - 1], &sentence = lines[phrase_lines];
         EXPECT_EQ(sentence.text, "HI");
         EXPECT_GE(sentence.top, last_phrase.top + last_phrase.x2) << size;
@@ -329,11 +329,10 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     EXPECT_EQ(value["shuffle"], "42");
     EXPECT_EQ(value["count"], "2");
 
-    EXPECT_EQ(updates.columns,
-              (std::vector<std::string>{"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
-                                        "hex_column", "hex_row", "select_state", "click_prob",
-                                        "symbol", "phrase", "word_stage", "offered", "taken",
-                                        "setting"}));
+    EXPECT_EQ(updates.columns, (std::vector<std::string>{
+                                   "time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
+                                   "hex_column", "hex_row", "select_state", "click_prob", "symbol",
+                                   "phrase", "word_stage", "offered", "taken", "setting"}));
     EXPECT_EQ(rows.columns.size(), 25u);
     EXPECT_EQ(rows.columns.front(), "phrase");
     EXPECT_EQ(rows.columns[21], "fixes"); // where older logs end

@@ -116,9 +116,9 @@ symbol_meaning more_command_at(int code) {
 // ---- The settings stage ------------------------------------------------------------------------
 
 // By the move's code - 1; the way back (down-left) is none.
-static const int settings_by_move[6] = {SETTING_DEAD_ZONE, SETTING_SPEED,   SETTING_TEXT_SIZE,
-                                        SETTING_WORD_STAGE, SETTING_NONE,   SETTING_PULL};
-static const char setting_labels[][13] = {"",       "[SPEED]", "[DEAD ZONE]", "[TEXT SIZE]",
+static const int settings_by_move[6] = {SETTING_DEAD_ZONE,  SETTING_SPEED, SETTING_TEXT_SIZE,
+                                        SETTING_WORD_STAGE, SETTING_NONE,  SETTING_PULL};
+static const char setting_labels[][13] = {"",       "[SPEED]",     "[DEAD ZONE]", "[TEXT SIZE]",
                                           "[PULL]", "[WORD STAGE]"};
 
 int setting_at(int code) {

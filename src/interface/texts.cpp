@@ -78,6 +78,11 @@ int line_gap(int size) {
     return size / 4 + 1;
 }
 
+// From one line's top to the next: the text, its shadow and the gap.
+int line_pitch(int size) {
+    return size + shadow_at(size) + line_gap(size);
+}
+
 // ---- Wrapping -------------------------------------------------------------------------------
 
 // The words of one line of text in lines no wider than width at height; a word wider than a
@@ -126,9 +131,9 @@ std::vector<std::string> wrap(const std::string &text, int width, int height) {
 
 struct band_line {
     std::string text;
-    int x, y;      // the anchor of the line's left edge
-    text_box ink;  // what the text covers: labels keep off it
-    text_box row;  // the line's row across the window: the rest zone
+    int x, y;     // the anchor of the line's left edge
+    text_box ink; // what the text covers: labels keep off it
+    text_box row; // the line's row across the window: the rest zone
 };
 
 struct band_layout {
@@ -156,6 +161,16 @@ std::vector<std::string> newest_lines(const std::vector<std::string> &lines, siz
     return kept;
 }
 
+// The lowest the band's text may reach: a third of the window, and above the room that the label
+// straight up takes when it stands under the band, over the labels up-left and up-right (their
+// places with the cursor in its hexagon's middle), so that no label is pushed onto another.
+int band_limit(void) {
+    const int h = label_height(), gap = scaled(text_gap);
+    const int side_top =
+        half_height - (int)std::lround(hex_radius * std::sqrt(3.0) / 2) - rise_at(h);
+    return std::min(screen_h / 3, side_top - 2 * gap - (h + shadow_at(h)) - 1);
+}
+
 band_layout lay_out_band(bool with_phrase, const std::string &phrase, const std::string &sentence) {
     band_layout band;
     band.laid_out = true;
@@ -167,18 +182,20 @@ band_layout lay_out_band(bool with_phrase, const std::string &phrase, const std:
     band.height = screen_h;
     const int x = scaled(sentence_x), width = screen_w - 2 * x, top = scaled(top_margin);
     std::vector<std::string> phrase_lines, sentence_lines;
+    const int limit = band_limit();
     int size = text_size;
     for (;;) {
         phrase_lines = with_phrase ? wrap(phrase, width, size) : std::vector<std::string>{};
         sentence_lines = wrap(sentence, width, size);
-        const int needed = top + ((int)phrase_lines.size() + 1) * (size + line_gap(size));
-        if (needed <= screen_h / 3 || size <= smallest_size)
+        const int needed = top + ((int)phrase_lines.size() + 1) * line_pitch(size) - line_gap(size);
+        if (needed <= limit || size <= smallest_size)
             break;
         size = std::max(smallest_size, size * 9 / 10);
     }
     band.size = size;
-    const int pitch = size + line_gap(size);
-    const int budget = std::max(screen_h / 6, top + ((int)phrase_lines.size() + 1) * pitch);
+    const int pitch = line_pitch(size);
+    const int budget = std::max(std::min(screen_h / 6, limit),
+                                top + ((int)phrase_lines.size() + 1) * pitch - line_gap(size));
     size_t rows = phrase_lines.size() + 1;
     while (rows < phrase_lines.size() + sentence_lines.size() &&
            top + (int)(rows + 1) * pitch - line_gap(size) <= budget)
@@ -204,11 +221,11 @@ band_layout lay_out_band(bool with_phrase, const std::string &phrase, const std:
 
 // ---- What the frame has placed ----------------------------------------------------------------
 
-std::vector<text_box> placed;       // the labels and the texts placed in this frame so far
-int note_edge = 0;                  // the next note's bottom
-std::vector<text_box> band_ink;     // the band's text, as the labels of the frame kept off it
-std::vector<text_box> sentence_rows; // the rest zone: the rows of the sentence,
-std::vector<text_box> phrase_rows;   // of the phrase,
+std::vector<text_box> placed;           // the labels and the texts placed in this frame so far
+int note_edge = 0;                      // the next note's bottom
+std::vector<text_box> band_ink;         // the band's text, as the labels of the frame kept off it
+std::vector<text_box> sentence_rows;    // the rest zone: the rows of the sentence,
+std::vector<text_box> phrase_rows;      // of the phrase,
 text_box completion_box = {0, 0, 0, 0}; // and the completion
 
 void keep_band_ink(const band_layout &b) {
@@ -233,8 +250,7 @@ const band_layout &current_band(void) {
     const std::string sentence = sentence_text();
     if (!band.laid_out || band.with_phrase != phrase_shown ||
         (phrase_shown && band.phrase != phrase_text) || band.sentence != sentence ||
-        band.asked_size != text_size || band.width != screen_w || band.height != screen_h)
-    {
+        band.asked_size != text_size || band.width != screen_w || band.height != screen_h) {
         band = lay_out_band(phrase_shown, phrase_text, sentence);
         keep_band_ink(band);
     }

@@ -246,8 +246,8 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
             options->speech_rate = (int)number;
             return TAKEN;
         }
-        *error = std::string("--speech-rate takes a whole number from 80 to 450, not '") + value +
-                 "'";
+        *error =
+            std::string("--speech-rate takes a whole number from 80 to 450, not '") + value + "'";
         return REFUSED;
     case OPT_PULL:
         if (cmdline_number(value, 0.0, 1.0, &options->pull))
@@ -435,14 +435,14 @@ session_settings options_session_settings(const hex_options *options) {
     s.take_word = options->take_word;
     // The further settings the header records, one line each.
     s.recorded = {
-        {"text_size", options->text_size == TEXT_SIZE_AUTO ? "auto"
-                                                           : std::to_string(options->text_size)},
+        {"text_size",
+         options->text_size == TEXT_SIZE_AUTO ? "auto" : std::to_string(options->text_size)},
         {"rest_zone", session_log_flag(options->rest_zone)},
         {"type", session_log_flag(options->type)},
         {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
         {"sound", session_log_flag(options->sound)},
-        {"speak", options->speak ? options->voice + " " + std::to_string(options->speech_rate)
-                                 : "no"},
+        {"speak",
+         options->speak ? options->voice + " " + std::to_string(options->speech_rate) : "no"},
         {"word_stage", std::to_string(options->word_stage)},
         {"context", options->no_context             ? "none"
                     : options->context_file.empty() ? find_runtime_file("context.mc")
