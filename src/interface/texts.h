@@ -10,7 +10,8 @@
 //   - the band at the top holds the phrase and the sentence, wrapped within the window. The
 //     sentence keeps its newest lines ("..." before them); the band takes a sixth of the window,
 //     more when one line of the phrase and one of the sentence need it, never more than a third
-//     (its text drawn smaller when even those would not fit);
+//     nor so much that the label straight up, standing under it, would meet the labels up-left
+//     and up-right (its text drawn smaller when even those lines would not fit);
 //   - a label that would meet the band's text stands just below it;
 //   - the word (under the cursor, else above it), the completion (under the band) and the notes
 //     (above the cursor, one over the other) take the place nearest their own that meets no
