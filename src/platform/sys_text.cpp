@@ -30,6 +30,7 @@ constexpr int large_font_height = 28; // as arial.dat is rendered
 
 int requested_height = 0;
 FONT *sized_font = nullptr;
+FONT *kept_renderings[std::size(renderings)] = {}; // as sys_init loaded them
 
 FONT *sized_source(void) {
     return sized_font ? sized_font : font_of(1);
@@ -123,28 +124,27 @@ void sys_set_sized_font(FONT *f) {
     sized_font = f;
 }
 
+int sys_rendering_count(void) {
+    return (int)std::size(renderings);
+}
+
+const char *sys_rendering_file(int index) {
+    return renderings[index].file;
+}
+
+void sys_keep_rendering(int index, FONT *f) {
+    kept_renderings[index] = f;
+    sys_use_text_size(requested_height);
+}
+
 void sys_use_text_size(int height) {
-    // The first call finds the rendering sys_init chose for the size requested before it.
-    static const char *in_use = sys_sized_font_file();
-    static std::vector<std::pair<std::string, FONT *>> &loaded =
-        *new std::vector<std::pair<std::string, FONT *>>;
     sys_request_text_size(height);
     const char *wanted = sys_sized_font_file();
-    if (wanted == in_use)
-        return;
-    in_use = wanted;
-    if (!wanted) {
-        sys_set_sized_font(nullptr);
-        return;
-    }
-    auto known = std::find_if(loaded.begin(), loaded.end(),
-                              [wanted](const auto &entry) { return entry.first == wanted; });
-    if (known == loaded.end()) {
-        FONT *f = sys_load_font(wanted);
-        loaded.push_back({wanted, f == font ? nullptr : f}); // the built-in font: not usable
-        known = loaded.end() - 1;
-    }
-    sys_set_sized_font(known->second);
+    FONT *chosen = nullptr;
+    for (size_t i = 0; i < std::size(renderings); i++)
+        if (wanted == renderings[i].file)
+            chosen = kept_renderings[i];
+    sys_set_sized_font(chosen);
 }
 
 int sys_sized_text_width(const char *text, int height) {
