@@ -135,6 +135,13 @@ TEST_F(PointerControl, ThePlaneRestsOutsideTheWindowAndOnTheTextsWithTheRestZone
         const size_t frames = fake_sys_calls_of(draw_kind::swap).size();
         EXPECT_GE(frames, 1u);
         EXPECT_EQ(fake_sys_calls_of(draw_kind::polygon).size(), c.rests ? 2 * frames : 0u);
+        // And the word by the cursor, over a plane dimmed: the backdrop disc darker.
+        size_t words = 0;
+        for (const draw_call &text : fake_sys_calls_of(draw_kind::text))
+            words += text.text == "resting";
+        EXPECT_EQ(words, c.rests ? frames : 0u);
+        const draw_call disc = fake_sys_calls_of(draw_kind::circle).front();
+        EXPECT_EQ(disc.b < 80, c.rests) << disc.b;
     }
 }
 
