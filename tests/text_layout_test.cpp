@@ -1,7 +1,8 @@
 // The frame's texts and labels at the sizes that follow the window: at three windows and two text
 // sizes, in the stages whose labels are longest and with every text on screen, no text covers
 // another (boxes from the recording double's draw calls), each stays within the window, and the
-// rest zone leaves the way to every neighbour free.
+// rest zone leaves the way to every neighbour free; with the cursor in its hexagon's middle and
+// off it, upwards and downwards, as the plane slides.
 #include "base/state.h"
 #include "interface/editor.h"
 #include "interface/hex.h"
@@ -42,10 +43,11 @@ void set_window(int width, int height) {
     hex_radius = 160.0 * pixel_scale;
 }
 
-// The plane with the cursor in the middle of hexagon (1, 0), the pointer at the screen centre.
-void centre_the_cursor(void) {
+// The plane with the cursor in hexagon (1, 0), dy pixels of the 800 x 600 layout below its
+// middle (the plane dy above), the pointer at the screen centre.
+void place_the_cursor(int dy) {
     mx = -(int)hex_radius;
-    my = 0;
+    my = -(int)(dy * pixel_scale);
     fake_mouse_x = half_width;
     fake_mouse_y = half_height;
 }
@@ -145,50 +147,52 @@ TEST_F(TextLayout, NoTextCoversAnotherAndTheRestZoneBlocksNoDirection) {
     const int windows[][2] = {{800, 600}, {1600, 1200}, {1920, 1080}};
     for (const auto &window : windows)
         for (bool large : {false, true})
-            for (const auto &stage : stages) {
-                reset_interface_state();
-                more_stage_on = 1;
-                set_window(window[0], window[1]);
-                text_size = large ? 80 : text_size_for_window();
-                SCOPED_TRACE(std::to_string(screen_w) + "x" + std::to_string(screen_h) + " at " +
-                             std::to_string(text_size) + " px, " + stage.what);
-                centre_the_cursor();
-                for (int i = 0; i < 12; i++) {
-                    edit_add_string(i % 2 ? "WORDS" : "SENTENCE");
-                    edit_space();
-                }
-                edit_add_string("HELLO");
-                stage.set();
-                const std::vector<draw_call> texts = frame_texts();
-                ASSERT_EQ(cur_hex_x, 1);
-                ASSERT_EQ(cur_hex_y, 0);
-                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const draw_call &t) {
-                    return t.text == stage.must_show;
-                }));
-                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const draw_call &t) {
-                    return t.text.rfind("the copy", 0) == 0; // the phrase, whole or wrapped
-                }));
-                for (size_t i = 0; i < texts.size(); i++) {
-                    const draw_call &a = texts[i];
-                    EXPECT_TRUE(a.left >= 0 && a.right <= screen_w && a.top >= 0 &&
-                                a.bottom <= screen_h)
-                        << "'" << a.text << "' at " << a.left << "," << a.top;
-                    for (size_t j = i + 1; j < texts.size(); j++)
-                        EXPECT_FALSE(overlap(a, texts[j]))
-                            << "'" << a.text << "' meets '" << texts[j].text << "'";
-                }
-                // From the cursor to every neighbour's middle the pointer never rests.
-                for (int k = 0; k < 6; k++) {
-                    int nx, ny;
-                    neighbour(cur_hex_x, cur_hex_y, k, &nx, &ny);
-                    for (double t = 0.0; t <= 1.0; t += 0.02) {
-                        const int x = half_width + (int)(t * (nx - half_width));
-                        const int y = half_height + (int)(t * (ny - half_height));
-                        EXPECT_FALSE(on_texts(x, y))
-                            << "direction " << k << " at " << x << "," << y;
+            for (int dy : {0, -50, 50})
+                for (const auto &stage : stages) {
+                    reset_interface_state();
+                    more_stage_on = 1;
+                    set_window(window[0], window[1]);
+                    text_size = large ? 80 : text_size_for_window();
+                    SCOPED_TRACE(std::to_string(screen_w) + "x" + std::to_string(screen_h) +
+                                 " at " + std::to_string(text_size) + " px, " + stage.what +
+                                 ", cursor " + std::to_string(dy) + " below the middle");
+                    place_the_cursor(dy);
+                    for (int i = 0; i < 12; i++) {
+                        edit_add_string(i % 2 ? "WORDS" : "SENTENCE");
+                        edit_space();
+                    }
+                    edit_add_string("HELLO");
+                    stage.set();
+                    const std::vector<draw_call> texts = frame_texts();
+                    ASSERT_EQ(cur_hex_x, 1);
+                    ASSERT_EQ(cur_hex_y, 0);
+                    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const draw_call &t) {
+                        return t.text == stage.must_show;
+                    }));
+                    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const draw_call &t) {
+                        return t.text.rfind("the copy", 0) == 0; // the phrase, whole or wrapped
+                    }));
+                    for (size_t i = 0; i < texts.size(); i++) {
+                        const draw_call &a = texts[i];
+                        EXPECT_TRUE(a.left >= 0 && a.right <= screen_w && a.top >= 0 &&
+                                    a.bottom <= screen_h)
+                            << "'" << a.text << "' at " << a.left << "," << a.top;
+                        for (size_t j = i + 1; j < texts.size(); j++)
+                            EXPECT_FALSE(overlap(a, texts[j]))
+                                << "'" << a.text << "' meets '" << texts[j].text << "'";
+                    }
+                    // From the cursor to every neighbour's middle the pointer never rests.
+                    for (int k = 0; k < 6; k++) {
+                        int nx, ny;
+                        neighbour(cur_hex_x, cur_hex_y, k, &nx, &ny);
+                        for (double t = 0.0; t <= 1.0; t += 0.02) {
+                            const int x = half_width + (int)(t * (nx - half_width));
+                            const int y = half_height + (int)(t * (ny - half_height));
+                            EXPECT_FALSE(on_texts(x, y))
+                                << "direction " << k << " at " << x << "," << y;
+                        }
                     }
                 }
-            }
 }
 
 } // namespace
