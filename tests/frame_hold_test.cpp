@@ -121,7 +121,9 @@ TEST_F(FrameHold, AtRestNothingIsDrawnNorSampledAndTheUpdatesGoOn) {
     settle_off_window();
     hex_draw_next_frame();
     ASSERT_TRUE(tick());
-    const std::vector<draw_call> before = lines_and_texts();
+    std::vector<draw_call> before = lines_and_texts();
+    // The word the rest shows by the cursor goes with the rest.
+    std::erase_if(before, [](const draw_call &call) { return call.text == "resting"; });
     const hashtable *table = word_table;
     std::srand(77);
     updates_seen = 0;

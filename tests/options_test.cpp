@@ -152,7 +152,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(defaults.pull, 0.0);
     EXPECT_EQ(defaults.word_stage, 5);
     EXPECT_EQ(defaults.dead_zone, 30.0);
-    EXPECT_EQ(defaults.text_size, 0);
+    EXPECT_EQ(defaults.text_size, TEXT_SIZE_AUTO);
     EXPECT_EQ(defaults.pull_law, PULL_LAW_PLAIN);
     EXPECT_EQ(defaults.backspace_prior, 0.05);
     EXPECT_FALSE(defaults.take_word);
@@ -199,8 +199,12 @@ TEST(Options, PointerOnlyAndWindowOptions) {
          "--voice takes a voice name of letters, digits, '-', '_' and '+', not 'en;x'"},
         {{"--voice="}, "--voice takes a voice name, not ''"},
         {{"--word-stage", "2.5"}, "--word-stage takes a whole number from 0 to 5, not '2.5'"},
-        {{"--text-size", "12.5"}, "--text-size takes a whole number from 6 to 200, not '12.5'"},
-        {{"--text-size", "2"}, "--text-size takes a whole number from 6 to 200, not '2'"},
+        {{"--text-size", "12.5"},
+         "--text-size takes auto, 0 (the built-in layout) or a whole number from 6 to 200, not "
+         "'12.5'"},
+        {{"--text-size", "2"},
+         "--text-size takes auto, 0 (the built-in layout) or a whole number from 6 to 200, not "
+         "'2'"},
         {{"--model"}, "--model needs a value"},
         {{"--fullscreen=1"}, "--fullscreen takes no value"},
         {{"--keep-text", "--out", "n.txt"},

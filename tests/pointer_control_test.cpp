@@ -135,6 +135,13 @@ TEST_F(PointerControl, ThePlaneRestsOutsideTheWindowAndOnTheTextsWithTheRestZone
         const size_t frames = fake_sys_calls_of(draw_kind::swap).size();
         EXPECT_GE(frames, 1u);
         EXPECT_EQ(fake_sys_calls_of(draw_kind::polygon).size(), c.rests ? 2 * frames : 0u);
+        // And the word by the cursor, over a plane dimmed: the backdrop disc darker.
+        size_t words = 0;
+        for (const draw_call &text : fake_sys_calls_of(draw_kind::text))
+            words += text.text == "resting";
+        EXPECT_EQ(words, c.rests ? frames : 0u);
+        const draw_call disc = fake_sys_calls_of(draw_kind::circle).front();
+        EXPECT_EQ(disc.b < 80, c.rests) << disc.b;
     }
 }
 
@@ -167,7 +174,7 @@ namespace {
 TEST_F(PointerControl, TheSentenceWrapsWithinTheWindowAtATextSize) {
     text_size = 16;
     std::string expected;
-    for (int i = 0; i < 30; i++) {
+    for (int i = 0; i < 20; i++) { // as many lines as the band holds: none left out
         const char *word = i % 3 ? "ABCDE" : "XYZ";
         edit_add_string(word);
         edit_space();
@@ -175,7 +182,7 @@ TEST_F(PointerControl, TheSentenceWrapsWithinTheWindowAtATextSize) {
     fake_sys_calls.clear();
     draw_sentence();
     std::vector<draw_call> lines = fake_sys_calls_of(draw_kind::text);
-    ASSERT_GE(lines.size(), 4u);
+    ASSERT_GE(lines.size(), 3u);
     std::string joined;
     int last_y = -1000;
     for (const draw_call &line : lines) {

@@ -254,8 +254,9 @@ TEST_F(Session, DrawsTheCurrentPhraseAboveTheSentence) {
 }
 
 // At a text size the phrase is drawn at that height, wrapped, with the sentence's first line
-// below its last; however large the text, nothing starts above the window's top edge. The
-// fake's font is 8 pixels high, so an anchor lies 12/8 of the height below its line's top.
+// below its last; however large the text, the two stay within the top third of the window,
+// drawn smaller when they would not fit there or would leave no room below them for the label
+// straight up (the fake's font is as wide as it is high).
 TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
     write_file(phrases, "see you soon and then some more words\n");
     std::string error;
@@ -264,7 +265,6 @@ TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
     edit_space();
     for (int size : {16, 120}) {
         text_size = size;
-        const int rise = size * 12 / 8;
         fake_sys_calls.clear();
         fake_sys_recording = true;
         session_draw_phrase();
@@ -272,13 +272,15 @@ TEST_F(Session, AtATextSizeThePhraseStandsAboveTheSentenceWithinTheWindow) {
         draw_sentence();
         auto lines = fake_sys_calls_of(draw_kind::text);
         ASSERT_GT(lines.size(), phrase_lines) << size;
-        EXPECT_GE(lines[0].y1 - rise, 0) << size;
-        EXPECT_EQ(lines[0].x2, size);
-        // At 120 pixels a line holds six characters: the phrase takes several.
-        EXPECT_EQ(phrase_lines > 1, size == 120);
+        EXPECT_GE(lines[0].top, 0) << size;
+        EXPECT_LE(lines.back().bottom, 600 / 3) << size;
+        for (const draw_call &line : lines)
+            EXPECT_LE(line.right, 800) << line.text;
+        // At 16 pixels as asked, at 120 smaller.
+        EXPECT_EQ(lines[0].x2 == size, size == 16) << lines[0].x2;
         const draw_call &last_phrase = lines[phrase_lines - 1], &sentence = lines[phrase_lines];
         EXPECT_EQ(sentence.text, "HI");
-        EXPECT_GT(sentence.y1 - rise, last_phrase.y1 - rise + size) << size;
+        EXPECT_GE(sentence.top, last_phrase.top + last_phrase.x2) << size;
     }
     text_size = 0;
 }
@@ -327,10 +329,10 @@ TEST_F(Session, BothFilesOpenWithTheHeaderBlockOfTheSettings) {
     EXPECT_EQ(value["shuffle"], "42");
     EXPECT_EQ(value["count"], "2");
 
-    EXPECT_EQ(updates.columns,
-              (std::vector<std::string>{"time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
-                                        "hex_column", "hex_row", "select_state", "click_prob",
-                                        "symbol", "phrase", "word_stage", "offered", "taken"}));
+    EXPECT_EQ(updates.columns, (std::vector<std::string>{
+                                   "time_ms", "tick", "pointer_x", "pointer_y", "mx", "my",
+                                   "hex_column", "hex_row", "select_state", "click_prob", "symbol",
+                                   "phrase", "word_stage", "offered", "taken", "setting"}));
     EXPECT_EQ(rows.columns.size(), 25u);
     EXPECT_EQ(rows.columns.front(), "phrase");
     EXPECT_EQ(rows.columns[21], "fixes"); // where older logs end
@@ -344,12 +346,13 @@ TEST_F(Session, TheHeaderRecordsTheInterfacesSettings) {
         std::map<std::string, std::string> lines;
     } cases[] = {
         {{},
-         {{"text_size", ""},
+         {{"text_size", "auto"},
           {"rest_zone", "no"},
           {"type", "no"},
           {"quit_symbol", "no"},
           {"sound", "no"},
           {"word_stage", "5"}}},
+        {{"--text-size", "0"}, {{"text_size", "0"}}},
         {{"--text-size", "24", "--rest-zone", "--quit-symbol", "--sound", "--word-stage=2"},
          {{"text_size", "24"},
           {"rest_zone", "yes"},

@@ -33,3 +33,11 @@ std::string settings_excerpt(const std::string &text);
 
 // $XDG_CONFIG_HOME/FOLDER/NAME, by default ~/.config/FOLDER/NAME; empty without a home.
 std::string settings_file_path(const char *folder, const char *name);
+
+// Sets key to value in the file at path: the last line that sets key becomes "key = value" (so
+// that it still wins over any earlier one), or that line is added at the end; every other line,
+// comments and blank lines among them, stays as it was. The new file is written aside and
+// renamed over the old one (base/safe_output.h), which keeps its permissions and a symbolic
+// link; its folder is made when missing. False with "PATH: reason".
+bool settings_file_write(const std::string &path, const std::string &key, const std::string &value,
+                         std::string *error);

@@ -8,6 +8,7 @@
 #include "interface/letter_case.h"
 #include "interface/pointer_control.h"
 #include "interface/take_word.h"
+#include "interface/texts.h"
 #include "interface/word_stage.h"
 #include "lattice/hexutils.h"
 #include "lmodel/learner.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -132,6 +134,68 @@ static void update_selection(nearest_centre nearest) {
 
 // ---- The pass ---------------------------------------------------------------------------------
 
+// ---- Drawing: the labels ------------------------------------------------------------------
+
+// A label as the selection state shows it, at its neighbour's drawn centre.
+struct neighbour_label {
+    std::string text;
+    int x, y;
+    bool offer; // a candidate of the word stage: a whole word
+};
+
+// The labels around the current hexagon: the word stage's candidates in the case a take writes
+// them, or the labels of the selection state.
+static std::vector<neighbour_label> neighbour_labels(void) {
+    std::vector<neighbour_label> labels;
+    const bool offers = word_stage_open() != 0;
+    for (int k = 0; k < 6; k++) {
+        std::string text;
+        if (offers) {
+            const word_candidate *offer = word_stage_offer(k);
+            if (!offer)
+                continue;
+            text = word_in_case(offer->word, edit_model_prefix());
+        } else {
+            text = shown_label(select_state, k);
+            if (text.empty())
+                continue;
+        }
+        int x, y;
+        neighbour(cur_hex_x, cur_hex_y, k, &x, &y);
+        labels.push_back({text, x, y, offers});
+    }
+    return labels;
+}
+
+// At the built-in layout a label is the large font at its own size, a candidate of the word
+// stage that font times the window scale, shrunk to fit the hexagon when it is long; at a text
+// size both are the labels' height, shrunk alike. White, grey while the plane rests.
+static void draw_labels(const std::vector<neighbour_label> &labels) {
+    const int shade = plane_resting() ? 150 : 255;
+    for (const neighbour_label &label : labels) {
+        int height = label_height(), room = (int)(1.3 * hex_radius);
+        if (label.offer) {
+            room = (int)(1.6 * hex_radius);
+            if (text_size == 0)
+                height = (int)(sys_text_height(1) * pixel_scale);
+        }
+        draw_label(label.text.c_str(), label.x, label.y, height,
+                   label.offer || text_size > 0 ? room : INT_MAX, shade, shade, shade);
+    }
+}
+
+void draw_neighbours(void) {
+    draw_labels(neighbour_labels());
+}
+
+// While a setting's stage is open, what the setting reads stands above the cursor.
+static void draw_setting_reading(void) {
+    if (setting_open != SETTING_NONE && live_settings.reading)
+        draw_cursor_note(live_settings.reading(setting_open), 255, 255, 0);
+}
+
+// ---- The pass ---------------------------------------------------------------------------------
+
 void draw_hex_grid(int r, int g, int b) {
     hexagon_crossed = 0;
     symbol_written = "";
@@ -140,45 +204,19 @@ void draw_hex_grid(int r, int g, int b) {
     project_window(&window);
     nearest_centre nearest = corner_forces_and_nearest_centre(window);
     draw_outlines(window, r, g, b);
-    draw_neighbours();
-    update_selection(nearest);
-}
-
-// A candidate of the word stage: the whole word in the case a take writes it, at the large
-// font's height times the window scale, shrunk to fit the hexagon when it is long.
-static void draw_offer(const char *word, int x, int y) {
-    const std::string label = word_in_case(word, edit_model_prefix());
-    int height = (int)(sys_text_height(1) * pixel_scale);
-    const int room = (int)(1.6 * hex_radius);
-    int width = sys_sized_text_width(label.c_str(), height);
-    if (width > room)
-        height = std::max(1, height * room / width);
-    if (height == sys_text_height(1))
-        sys_shadowtext(label.c_str(), x, y, 255, 255, 255);
-    else
-        sys_sizedtext(label.c_str(), x, y, height, 1, 255, 255, 255);
-}
-
-void draw_neighbours(void) {
-    if (word_stage_open()) {
-        for (int k = 0; k < 6; k++) {
-            const word_candidate *offer = word_stage_offer(k);
-            if (!offer)
-                continue;
-            int x, y;
-            neighbour(cur_hex_x, cur_hex_y, k, &x, &y);
-            draw_offer(offer->word, x, y);
-        }
-        return;
+    if (text_size == 0) {
+        plan_texts();
+        draw_neighbours();
+        update_selection(nearest);
+    } else {
+        // The labels of the state this frame found, placed around the texts as this frame's move
+        // leaves them (a word committed may have given the sentence a line).
+        const std::vector<neighbour_label> labels = neighbour_labels();
+        update_selection(nearest);
+        plan_texts();
+        draw_labels(labels);
     }
-    for (int k = 0; k < 6; k++) {
-        const char *label = shown_label(select_state, k);
-        if (label[0] == '\0')
-            continue;
-        int x, y;
-        neighbour(cur_hex_x, cur_hex_y, k, &x, &y);
-        sys_shadowtext(label, x, y, 255, 255, 255);
-    }
+    draw_setting_reading();
 }
 
 void draw_zero_state(int group) {
@@ -346,14 +384,48 @@ static void perform(symbol_meaning symbol) {
     case SYMBOL_LETTERS:
         symbol_table_open = 0;
         break;
+    case SYMBOL_SPEAK:
+        if (speak_command)
+            speak_command();
+        return;
+    case SYMBOL_SETTINGS:
+        settings_stage_open = 1;
+        more_stage_open = 1; // the letters' moves stay off offer
+        return;
+    case SYMBOL_SETTING: // the stages' own moves (state_changed)
+    case SYMBOL_RAISE:
+    case SYMBOL_LOWER:
+        return;
     }
     symbol_written = symbol.label;
+}
+
+// A move in the stage of the open setting: up and down change it and the stage stays, any
+// other move leaves it.
+static void adjust_setting(int code) {
+    const symbol_meaning move = setting_command_at(code);
+    if ((move.kind == SYMBOL_RAISE || move.kind == SYMBOL_LOWER) && live_settings.step) {
+        live_settings.step(setting_open, move.kind == SYMBOL_RAISE ? 1 : -1);
+        return;
+    }
+    setting_open = SETTING_NONE;
+    more_stage_open = 0;
 }
 
 void state_changed(int dx, int dy) {
     int code = get_code(dx, dy);
     if (word_stage_open()) {
         leave_word_stage(code);
+        return;
+    }
+    if (setting_open != SETTING_NONE) {
+        adjust_setting(code);
+        return;
+    }
+    if (settings_stage_open) {
+        settings_stage_open = 0;
+        setting_open = setting_at(code);
+        more_stage_open = setting_open != SETTING_NONE;
         return;
     }
     if (more_stage_open) {

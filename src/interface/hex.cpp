@@ -320,13 +320,18 @@ tick_record hex_tick_record(void) {
 }
 
 void repaint_screen(void) {
+    // The plane dims while it rests.
+    int backdrop[3] = {30, 0, 80}, outline[3] = {255, 255, 0};
+    rest_dimmed(backdrop);
+    rest_dimmed(outline);
     sys_clear_to_color(10, 0, 30);
-    sys_circlefill(half_width, half_height, (int)(400 * pixel_scale), 30, 0, 80);
+    sys_circlefill(half_width, half_height, (int)(400 * pixel_scale), backdrop[0], backdrop[1],
+                   backdrop[2]);
     draw_trail();
     // The prediction gives the neighbour probabilities, the grid the current hexagon; the
     // forces of the next tick need both.
     draw_spline_future(1);
-    draw_hex_grid(255, 255, 0);
+    draw_hex_grid(outline[0], outline[1], outline[2]);
     if (probability_forces_on)
         add_probability_forces();
     forget_phrase_line();

@@ -20,6 +20,8 @@ const char enter_label[] = "[ENTER]";
 const char symbols_label[] = "[?123]";
 const char letters_label[] = "[abc]";
 const char shift_label[] = "[SHIFT]";
+const char speak_label[] = "[SPEAK]";
+const char settings_label[] = "[SETTINGS]";
 
 // Ranked by their counts in the context model's running texts (novels, e-mails, the Brown
 // corpus): , . " ' - in the first group; the space and the backspace stand where the letters
@@ -41,6 +43,10 @@ int more_stage_on = 0;
 int word_stage_size = 0;
 int symbol_table_open = 0;
 int more_stage_open = 0;
+int settings_stage_open = 0;
+int setting_open = SETTING_NONE;
+void (*speak_command)(void) = nullptr;
+settings_calls live_settings = {nullptr, nullptr};
 
 bool is_word_stage_move(int state, int code) {
     return word_stage_size > 0 && state == WORD_STAGE_GROUP && code == WORD_STAGE_MOVE;
@@ -83,7 +89,8 @@ symbol_meaning symbol_at(int state, int code) {
 }
 
 // Entered by the move down: the symbol table straight on, Enter beside it, the ending at the
-// sharp turn up-left, away from the two; down-left and up-right are free for further commands.
+// sharp turn up-left, away from the two; the speech down-left, the settings at the sharp turn
+// up-right.
 symbol_meaning more_command_at(int code) {
     switch (code) {
     case MORE_MOVE:
@@ -94,8 +101,47 @@ symbol_meaning more_command_at(int code) {
         if (quit_symbol_on)
             return {SYMBOL_END, quit_label};
         break;
+    case MORE_SPEAK_MOVE:
+        if (speak_command)
+            return {SYMBOL_SPEAK, speak_label};
+        break;
+    case MORE_SETTINGS_MOVE:
+        if (live_settings.step && live_settings.reading)
+            return {SYMBOL_SETTINGS, settings_label};
+        break;
     }
     return {SYMBOL_NONE, ""};
+}
+
+// ---- The settings stage ------------------------------------------------------------------------
+
+// By the move's code - 1; the way back (down-left) is none.
+static const int settings_by_move[6] = {SETTING_DEAD_ZONE,  SETTING_SPEED, SETTING_TEXT_SIZE,
+                                        SETTING_WORD_STAGE, SETTING_NONE,  SETTING_PULL};
+static const char setting_labels[][13] = {"",       "[SPEED]",     "[DEAD ZONE]", "[TEXT SIZE]",
+                                          "[PULL]", "[WORD STAGE]"};
+
+int setting_at(int code) {
+    return settings_by_move[code - 1];
+}
+
+symbol_meaning settings_command_at(int code) {
+    const int setting = setting_at(code);
+    return {setting == SETTING_NONE ? SYMBOL_NONE : SYMBOL_SETTING, setting_labels[setting]};
+}
+
+// The two that are only on or off say so.
+static bool turned_on_and_off(int setting) {
+    return setting == SETTING_PULL || setting == SETTING_WORD_STAGE;
+}
+
+symbol_meaning setting_command_at(int code) {
+    const bool switch_like = turned_on_and_off(setting_open);
+    if (code == SETTING_RAISE_MOVE)
+        return {SYMBOL_RAISE, switch_like ? "[ON]" : "[+]"};
+    if (code == SETTING_LOWER_MOVE)
+        return {SYMBOL_LOWER, switch_like ? "[OFF]" : "[-]"};
+    return {SYMBOL_NONE, "[DONE]"};
 }
 
 // The letters of a label in the case the next letter is written in.
@@ -111,6 +157,10 @@ static const char *in_case(const char *label, char *out, size_t size) {
 
 const char *shown_label(int state, int k) {
     static char cased[6][12];
+    if (setting_open != SETTING_NONE)
+        return setting_command_at(k + 1).label;
+    if (settings_stage_open)
+        return settings_command_at(k + 1).label;
     if (more_stage_open)
         return more_command_at(k + 1).label;
     if (symbol_table_open)

@@ -24,6 +24,9 @@ enum { WORD_STAGE_GROUP = 5, WORD_STAGE_MOVE = 3 };
 enum { WORD_STAGE_MAX = 5 }; // the stage's neighbours beside the way back
 // The "more" hexagon, "[MORE]": its stage holds the commands (more_command_at).
 enum { MORE_GROUP = 5, MORE_MOVE = 4 };
+// In the "more" stage: "[SPEAK]" down-left, beside the symbol table, and "[SETTINGS]" at the
+// sharp turn up-right, as rarely wanted as the ending opposite it.
+enum { MORE_SPEAK_MOVE = 5, MORE_SETTINGS_MOVE = 2 };
 
 extern const char quit_label[];
 extern const char word_stage_label[];
@@ -32,16 +35,45 @@ extern const char enter_label[];
 extern const char symbols_label[]; // opens the symbol table
 extern const char letters_label[]; // the symbol table's way back to the letters
 extern const char shift_label[];
+extern const char speak_label[];
+extern const char settings_label[];
 // The symbol a take writes: a whole word and a space in one crossing.
 extern const char take_word_label[];
 
 extern int quit_symbol_on;  // --quit-symbol: the ending stands in the "more" stage
 extern int more_stage_on;   // the "more" hexagon stands in group "QX <-" (also with the ending)
 extern int word_stage_size; // --word-stage N: the stage's slot stands, offering N candidates
+// What "[SPEAK]" calls: says the whole text. Null (the default): the command does not stand.
+extern void (*speak_command)(void);
+
+// ---- The settings stage ------------------------------------------------------------------------
+// "[SETTINGS]" opens a stage whose neighbours name five settings; crossing into one opens that
+// setting's own stage, where a move up raises it (or turns it on) and a move down lowers it (or
+// turns it off), as often as wanted, and any other move leaves, writing nothing. The program
+// changes the settings and keeps them: the stage stands while it has handed both calls.
+enum live_setting {
+    SETTING_NONE,
+    SETTING_SPEED,
+    SETTING_DEAD_ZONE,
+    SETTING_TEXT_SIZE,
+    SETTING_PULL,
+    SETTING_WORD_STAGE,
+};
+struct settings_calls {
+    void (*step)(int setting, int step); // +1 or -1; the change takes effect at once
+    const char *(*reading)(int setting); // what it reads now, e.g. "speed 1.2"
+};
+extern settings_calls live_settings; // null members (the default): no settings stage
+// The moves of a setting's stage that change it; the others leave.
+enum { SETTING_RAISE_MOVE = 1, SETTING_LOWER_MOVE = 4 };
 
 // ---- Where the selection stands (written by the selection step) ---------------------------
 extern int symbol_table_open; // the first stage shows the symbol table instead of the letters
-extern int more_stage_open;   // the neighbours show the commands of the "more" stage
+// The neighbours show the commands of the "more" stage, or the settings stage or a setting's
+// stage entered from it (the letters' moves are not on offer in any of them).
+extern int more_stage_open;
+extern int settings_stage_open; // the neighbours name the settings
+extern int setting_open;        // the live_setting whose stage is open, SETTING_NONE for none
 
 // ---- What a move means ----------------------------------------------------------------------
 
@@ -58,6 +90,11 @@ enum symbol_kind {
     SYMBOL_MORE,       // opens the "more" stage
     SYMBOL_SYMBOLS,    // the symbol table takes the letters' place
     SYMBOL_LETTERS,    // the letters again
+    SYMBOL_SPEAK,      // says the whole text
+    SYMBOL_SETTINGS,   // opens the settings stage
+    SYMBOL_SETTING,    // opens a setting's stage (setting_at says which)
+    SYMBOL_RAISE,      // raises the open setting, or turns it on
+    SYMBOL_LOWER,      // lowers it, or turns it off
 };
 
 struct symbol_meaning {
@@ -73,6 +110,13 @@ symbol_meaning symbol_in_table(int symbols, int state, int code);
 // The command of the "more" stage behind the move with this code; the way back (up) and the
 // free slots mean nothing.
 symbol_meaning more_command_at(int code);
+// In the settings stage (entered by the move up-right): the setting behind the move with this
+// code, SETTING_NONE for the way back. Straight on the speed, beside it the dead zone and the
+// text size, at the sharp turns the two that are turned on and off.
+int setting_at(int code);
+symbol_meaning settings_command_at(int code);
+// In the stage of the setting open: raise up, lower down, "[DONE]" (nothing) elsewhere.
+symbol_meaning setting_command_at(int code);
 // The label drawn at direction k (0..5) around the current hexagon for the selection state; the
 // letters in the case the next letter is written in (interface/letter_case.h).
 const char *shown_label(int state, int k);

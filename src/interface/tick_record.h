@@ -14,4 +14,7 @@ struct tick_record {
     bool word_stage = false; // the word stage is open after this update
     const char *offered = ""; // the candidates the stage froze in this update, by spaces, or ""
     const char *taken = "";   // with a take: the letters it added to the word (capitals), else ""
+    // A setting the pointer changed in this update, as "key=value" with the log header's key
+    // ("speed=1.2"), else "" (the program fills it: the interface does not keep settings).
+    const char *setting = "";
 };

@@ -30,6 +30,7 @@ constexpr int large_font_height = 28; // as arial.dat is rendered
 
 int requested_height = 0;
 FONT *sized_font = nullptr;
+FONT *kept_renderings[std::size(renderings)] = {}; // as sys_init loaded them
 
 FONT *sized_source(void) {
     return sized_font ? sized_font : font_of(1);
@@ -121,6 +122,29 @@ const char *sys_sized_font_file(void) {
 
 void sys_set_sized_font(FONT *f) {
     sized_font = f;
+}
+
+int sys_rendering_count(void) {
+    return (int)std::size(renderings);
+}
+
+const char *sys_rendering_file(int index) {
+    return renderings[index].file;
+}
+
+void sys_keep_rendering(int index, FONT *f) {
+    kept_renderings[index] = f;
+    sys_use_text_size(requested_height);
+}
+
+void sys_use_text_size(int height) {
+    sys_request_text_size(height);
+    const char *wanted = sys_sized_font_file();
+    FONT *chosen = nullptr;
+    for (size_t i = 0; i < std::size(renderings); i++)
+        if (wanted == renderings[i].file)
+            chosen = kept_renderings[i];
+    sys_set_sized_font(chosen);
 }
 
 int sys_sized_text_width(const char *text, int height) {

@@ -23,6 +23,16 @@ void sys_request_text_size(int height);
 const char *sys_sized_font_file(void);
 // The font sized text is drawn from (sys_init sets it; null: the large font).
 void sys_set_sized_font(FONT *font);
+// The renderings of the large font, by index. sys_init tries and loads every one before the
+// library starts its threads (a trial runs in a child process, which is unsafe once they run)
+// and keeps it here (null: its file is missing or unusable), so that a text size chosen later
+// takes its rendering without touching a file.
+int sys_rendering_count(void);
+const char *sys_rendering_file(int index);
+void sys_keep_rendering(int index, FONT *font);
+// After sys_init, for a text size chosen since: the kept rendering that suits height; the
+// large font itself when none is needed or that one was not loaded.
+void sys_use_text_size(int height);
 
 // The large font (or the rendering that sys_request_text_size chose) scaled so that a line is
 // height pixels high. The anchor rule of sys_shadowtext, scaled: the top edge lies 12/h of the

@@ -90,10 +90,13 @@ FONT *load_tried_font(font_copy *copy) {
 
 void sys_init(int *w, int *h) {
     // Tried before the library starts its threads: the child process then has only this one.
-    font_copy font_file, sized_file;
+    font_copy font_file;
     const bool font_usable = try_font("arial.dat", &font_file);
-    const char *sized_name = sys_sized_font_file();
-    const bool sized_usable = sized_name && try_font(sized_name, &sized_file);
+    // Every rendering, so that a text size changed while writing finds its own.
+    std::vector<font_copy> rendering_files(sys_rendering_count());
+    std::vector<bool> rendering_usable;
+    for (int i = 0; i < sys_rendering_count(); i++)
+        rendering_usable.push_back(try_font(sys_rendering_file(i), &rendering_files[i]));
     sys_window_name_class(); // the library names the window it creates at its start
     if (allegro_init() != 0)
         fail_display();
@@ -108,8 +111,9 @@ void sys_init(int *w, int *h) {
     big_font = font_usable ? load_tried_font(&font_file) : nullptr;
     if (!big_font)
         big_font = font;
-    if (sized_usable)
-        sys_set_sized_font(load_tried_font(&sized_file));
+    for (int i = 0; i < sys_rendering_count(); i++)
+        if (rendering_usable[i])
+            sys_keep_rendering(i, load_tried_font(&rendering_files[i]));
     set_color_depth(32);
     if (sys_set_window_mode() != 0)
         fail_graphics("Could not create graphics window...\n");

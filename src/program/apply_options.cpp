@@ -27,7 +27,9 @@ void apply_options(const hex_options &options) {
     word_stage_size = options.word_stage;
     draw_every_tick = options.draw_every_tick ? 1 : 0;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
-    text_size = options.text_size;
+    // Before the window is open the scale is not known: the font is chosen for the 800 x 600
+    // size, and size_texts_to_window settles it.
+    text_size = options.text_size == TEXT_SIZE_AUTO ? text_size_for_window() : options.text_size;
     sys_request_text_size(text_size);
     rest_zone_on = options.rest_zone ? 1 : 0;
     typing_on = options.type ? 1 : 0;
@@ -38,6 +40,13 @@ void apply_options(const hex_options &options) {
     text_case = options.capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
     auto_capitals_on = options.auto_capitals ? 1 : 0;
     double_space_stop_on = options.double_space ? 1 : 0;
+}
+
+void size_texts_to_window(const hex_options &options) {
+    if (options.text_size != TEXT_SIZE_AUTO)
+        return;
+    text_size = text_size_for_window();
+    sys_use_text_size(text_size);
 }
 
 bool connect_to_desk(std::string *error) {

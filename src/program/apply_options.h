@@ -9,6 +9,9 @@
 #include <string>
 
 void apply_options(const hex_options &options);
+// After hex_startup, when the window's size is known: --text-size auto becomes the size that
+// suits it.
+void size_texts_to_window(const hex_options &options);
 // After hex_startup. False with a reason when --type cannot type; without --type a display
 // that cannot be asked only leaves the pointer test out.
 bool connect_to_desk(std::string *error);

@@ -4,6 +4,7 @@
 #include "interface/hex.h"
 #include "lmodel/learner.h"
 #include "lmodel/pair_learner.h"
+#include "program/live_settings.h"
 #include "program/out_file.h"
 #include "study/session.h"
 
@@ -84,6 +85,7 @@ int hex_finish(const end_request &why) {
         return finish_status;
     say_why(why);
     bool ok = out_file_close();
+    live_settings_finish();
     ok = print_text(edit_written_text()) && ok;
     if (personal_model)
         ok = learner_save(personal_model) && ok;

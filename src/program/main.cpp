@@ -31,8 +31,8 @@ int main(int argc, char **argv) {
     ending_guard_standard_streams();
     hex_options options;
     std::string error;
-    if (!parse_options_with_settings(settings_file_path("hexwrite", "hex.conf"), argc, argv,
-                                     &options, &error)) {
+    const std::string settings_path = settings_file_path("hexwrite", "hex.conf");
+    if (!parse_options_with_settings(settings_path, argc, argv, &options, &error)) {
         std::fprintf(stderr, "hex: %s\n%s", error.c_str(), options_usage());
         return 2;
     }
@@ -63,8 +63,8 @@ int main(int argc, char **argv) {
     }
 
     apply_options(options);
-    wire_program_to_interface();
     hex_startup();
+    size_texts_to_window(options);
     if (!connect_to_desk(&error)) {
         std::fprintf(stderr, "hex: %s\n", error.c_str());
         return 1;
@@ -72,6 +72,7 @@ int main(int argc, char **argv) {
     sys_on_display_lost(finish_without_display);
     if (options.speak)
         speaking_start({options.voice, options.speech_rate});
+    wire_program_to_interface(options, settings_path);
     if (options.sound && sys_sound_usable()) {
         init_granular();
         sys_granular_connect(fill_buffer, set_buffer_length);

@@ -27,7 +27,7 @@ const char *options_usage(void) {
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
            "           [--draw-every-tick]\n"
            "           [--capitals] [--no-auto-capitals] [--no-double-space]\n"
-           "           [--speak [--voice NAME] [--speech-rate WPM]]\n"
+           "           [--speak [--voice NAME] [--speech-rate WPM]] [--fixed-settings]\n"
            "  --sound          granular sound feedback of the motion\n"
            "  --speed F        pointer speed factor, 0.25 to 4 (default 1)\n"
            "  --learn FILE     learn from what is written; personal model kept in FILE\n"
@@ -49,8 +49,9 @@ const char *options_usage(void) {
            "                   program\n"
            "  --window WxH     window size (default 800x600); everything scales with it\n"
            "  --fullscreen     the whole screen\n"
-           "  --text-size N    the sentence, word, completion and phrase N pixels high, the\n"
-           "                   sentence and the phrase wrapped in the large font\n"
+           "  --text-size N    the texts and the labels N pixels high (6 to 200; default auto:\n"
+           "                   30 at 800x600, in proportion to the window), the sentence and\n"
+           "                   the phrase wrapped at the top; 0: the built-in layout\n"
            "  --model FILE     the language model (default newmodel.mc)\n"
            "  --context FILE   the context model of word pairs (default context.mc)\n"
            "  --no-context     predict each word without the word before it\n"
@@ -58,7 +59,7 @@ const char *options_usage(void) {
            "  --voice NAME     the voice of --speak (default en)\n"
            "  --speech-rate WPM\n"
            "                   the speed of --speak, 80 to 450 words a minute (default 175)\n"
-           "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 1)\n"
+           "  --pull F         strength of the model's pull on the cursor, 0 to 1 (default 0)\n"
            "  --dead-zone PX   pointer offset that moves nothing, 0 to 300 (default 30)\n"
            "  --pull-law LAW   how the pull weighs the neighbours: plain (the default: after a\n"
            "                   group, the way back stands for every other letter) or\n"
@@ -82,6 +83,7 @@ const char *options_usage(void) {
            "  --no-double-space\n"
            "                   two spaces after a word stay two spaces (by default they write\n"
            "                   \". \" and the next letter is a capital)\n"
+           "  --fixed-settings no [SETTINGS] in the [MORE] stage: the settings stay as started\n"
            "  --draw-every-tick\n"
            "                   a frame every 10 ms, the completions sampled anew each time,\n"
            "                   even while nothing on screen changes\n"
@@ -96,7 +98,11 @@ const char *options_usage(void) {
            "letter of it; _ is a space, <- a backspace, straight back writes nothing.\n"
            "QX <-, then down ([MORE]) offers the commands: straight on [?123], the symbol\n"
            "table (digits and marks in six groups, the shift, [abc] back to the letters; a\n"
-           "space or an apostrophe goes back too), beside it [ENTER]; straight back nothing.\n"
+           "space or an apostrophe goes back too), beside it [ENTER]; straight back nothing;\n"
+           "down-left [SPEAK] (with --speak) says the whole text; up-right [SETTINGS] names\n"
+           "the speed, the dead zone, the text size, the pull and the word stage: in each,\n"
+           "up raises it (or turns it on) and down lowers it (or turns it off), any other\n"
+           "move leaves; each change is kept in the settings file.\n"
            "Ending: hold Escape; with --quit-symbol (and with --type) also [END], up-left\n"
            "in [MORE]. The plane rests while the pointer is outside the window.\n"
            "The text: printed on standard output at the end (its lines as Enter made them);\n"
@@ -151,6 +157,7 @@ enum {
     OPT_CAPITALS,
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
+    OPT_FIXED_SETTINGS,
     OPT_DRAW_EVERY_TICK,
 };
 
@@ -193,11 +200,18 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         *error = std::string("--window takes WIDTHxHEIGHT, each 100 to 10000, not '") + value + "'";
         return REFUSED;
     case OPT_TEXT_SIZE:
-        if (cmdline_number(value, 6, 200, &number) && number == (int)number) {
+        if (std::strcmp(value, "auto") == 0) {
+            options->text_size = TEXT_SIZE_AUTO;
+            return TAKEN;
+        }
+        if (cmdline_number(value, 0, 200, &number) && number == (int)number &&
+            (number == 0 || number >= 6)) {
             options->text_size = (int)number;
             return TAKEN;
         }
-        *error = std::string("--text-size takes a whole number from 6 to 200, not '") + value + "'";
+        *error = std::string("--text-size takes auto, 0 (the built-in layout) or a whole number "
+                             "from 6 to 200, not '") +
+                 value + "'";
         return REFUSED;
     case OPT_MODEL:
         options->model_file = value;
@@ -232,8 +246,8 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
             options->speech_rate = (int)number;
             return TAKEN;
         }
-        *error = std::string("--speech-rate takes a whole number from 80 to 450, not '") + value +
-                 "'";
+        *error =
+            std::string("--speech-rate takes a whole number from 80 to 450, not '") + value + "'";
         return REFUSED;
     case OPT_PULL:
         if (cmdline_number(value, 0.0, 1.0, &options->pull))
@@ -279,6 +293,9 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
         return TAKEN;
     case OPT_NO_DOUBLE_SPACE:
         options->double_space = false;
+        return TAKEN;
+    case OPT_FIXED_SETTINGS:
+        options->fixed_settings = true;
         return TAKEN;
     case OPT_GAZE:
         return TAKEN; // applied before the other options (options_apply_gaze)
@@ -336,6 +353,7 @@ static const option long_options[] = {
     {"capitals", no_argument, nullptr, OPT_CAPITALS},
     {"no-auto-capitals", no_argument, nullptr, OPT_NO_AUTO_CAPITALS},
     {"no-double-space", no_argument, nullptr, OPT_NO_DOUBLE_SPACE},
+    {"fixed-settings", no_argument, nullptr, OPT_FIXED_SETTINGS},
     {"pull", required_argument, nullptr, OPT_PULL},
     {"dead-zone", required_argument, nullptr, OPT_DEAD_ZONE},
     {"pull-law", required_argument, nullptr, OPT_PULL_LAW},
@@ -417,13 +435,14 @@ session_settings options_session_settings(const hex_options *options) {
     s.take_word = options->take_word;
     // The further settings the header records, one line each.
     s.recorded = {
-        {"text_size", options->text_size > 0 ? std::to_string(options->text_size) : ""},
+        {"text_size",
+         options->text_size == TEXT_SIZE_AUTO ? "auto" : std::to_string(options->text_size)},
         {"rest_zone", session_log_flag(options->rest_zone)},
         {"type", session_log_flag(options->type)},
         {"quit_symbol", session_log_flag(options->quit_symbol || options->type)}, // --type: on
         {"sound", session_log_flag(options->sound)},
-        {"speak", options->speak ? options->voice + " " + std::to_string(options->speech_rate)
-                                 : "no"},
+        {"speak",
+         options->speak ? options->voice + " " + std::to_string(options->speech_rate) : "no"},
         {"word_stage", std::to_string(options->word_stage)},
         {"context", options->no_context             ? "none"
                     : options->context_file.empty() ? find_runtime_file("context.mc")
@@ -431,6 +450,7 @@ session_settings options_session_settings(const hex_options *options) {
         {"text_case", options->capitals ? "capitals" : "sentence"},
         {"auto_capitals", session_log_flag(!options->capitals && options->auto_capitals)},
         {"double_space", session_log_flag(options->double_space)},
+        {"fixed_settings", session_log_flag(options->fixed_settings)},
     };
     // The model the start-up reads.
     s.model_file =

@@ -5,6 +5,8 @@
 
 #include <string>
 
+constexpr int TEXT_SIZE_AUTO = -1; // --text-size auto
+
 struct hex_options {
     bool help = false;
     bool version = false;
@@ -21,15 +23,17 @@ struct hex_options {
     bool quit_symbol = false; // --quit-symbol: an ending in group "QX <-" (also with --type)
     int window_w = 800;       // --window WxH
     int window_h = 600;
-    bool fullscreen = false;  // --fullscreen: the whole screen
-    int text_size = 0;        // --text-size N: text height in pixels; 0, the built-in layout
+    bool fullscreen = false; // --fullscreen: the whole screen
+    // --text-size N|auto: text and label height in pixels; 0, the built-in layout; auto (the
+    // default), the size that suits the window (interface/texts.h)
+    int text_size = TEXT_SIZE_AUTO;
     std::string model_file;   // --model FILE: the model instead of newmodel.mc
     std::string context_file; // --context FILE: the context model instead of context.mc
     bool no_context = false;  // --no-context: words predicted without the word before them
     // Speech
-    bool speak = false;        // --speak: each word said when it is committed
-    std::string voice = "en";  // --voice NAME: an espeak-ng voice
-    int speech_rate = 175;     // --speech-rate WPM: 80..450
+    bool speak = false;       // --speak: each word said when it is committed
+    std::string voice = "en"; // --voice NAME: an espeak-ng voice
+    int speech_rate = 175;    // --speech-rate WPM: 80..450
     // The defaults of the pull and of the word stage were chosen by measurement (BENCHMARKS.md,
     // "The word stage"): the stage of five and no pull; --pull 1 --word-stage 0 is the plain pull.
     double pull = 0.0;       // --pull F: factor of the model's attraction forces, 0..1
@@ -38,12 +42,13 @@ struct hex_options {
     double backspace_prior = 0.05; // --backspace-prior P: under the conditioned law
     bool take_word = false;        // --take-word: given (it asks for the word stage of five)
     int word_stage = 5;            // --word-stage N: the word stage offers N candidates (0: none)
+    bool fixed_settings = false;   // --fixed-settings: no "[SETTINGS]" in the "more" stage
     // How the letters are written: in sentence case with auto-capitals and the double space's
     // full stop, unless one of these gives earlier versions' way back.
-    bool capitals = false;     // --capitals: every letter a capital, as the labels write them
-    bool auto_capitals = true; // --no-auto-capitals: no capital at a sentence's start by itself
-    bool double_space = true;  // --no-double-space: two spaces after a word stay two spaces
-    bool draw_every_tick = false;  // --draw-every-tick: no frame held, the completions resampled
+    bool capitals = false;        // --capitals: every letter a capital, as the labels write them
+    bool auto_capitals = true;    // --no-auto-capitals: no capital at a sentence's start by itself
+    bool double_space = true;     // --no-double-space: two spaces after a word stay two spaces
+    bool draw_every_tick = false; // --draw-every-tick: no frame held, the completions resampled
     // Endings and outputs
     std::string out_file;   // --out FILE: the text kept in FILE while it is written
     bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder

@@ -2,9 +2,11 @@
 
 #include "interface/editor.h"
 #include "interface/hex.h"
+#include "interface/layout.h"
 #include "lmodel/learner.h"
 #include "lmodel/pair_learner.h"
 #include "platform/sysutils.h"
+#include "program/live_settings.h"
 #include "program/out_file.h"
 #include "program/speaking.h"
 #include "program/typing.h"
@@ -29,14 +31,19 @@ static void after_update(const tick_record *tick) {
     if (out_file_active())
         out_file_keep(edit_written_text());
     speak_what_was_written(tick);
+    tick_record logged = *tick;
+    logged.setting = live_settings_take_change();
     const int finished = session_finished_count();
-    session_after_update(tick);
+    session_after_update(&logged);
     if (session_finished_count() != finished)
         out_file_next_line();
     type_what_was_written();
 }
 
-void wire_program_to_interface(void) {
+void wire_program_to_interface(const hex_options &options, const std::string &settings_path) {
     static const interface_hooks hooks = {draw_over_grid, after_update};
     hex_set_hooks(&hooks);
+    speak_command = speaking_on ? speak_the_text : nullptr;
+    live_settings_start(options, settings_path);
+    live_settings_offer(options);
 }

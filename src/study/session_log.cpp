@@ -8,7 +8,7 @@
 
 const char session_log_update_columns[] =
     "time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,symbol,"
-    "phrase,word_stage,offered,taken\n";
+    "phrase,word_stage,offered,taken,setting\n";
 const char session_log_phrase_columns[] =
     "phrase,status,target,transcribed,input_stream,start_ms,end_ms,seconds,characters,wpm,"
     "msd_error_rate,corrected_error_rate,uncorrected_error_rate,total_error_rate,kspc,crossings,"
@@ -111,7 +111,8 @@ std::string session_log_update_row(long long time_ms, long tick, const tick_reco
                   record->pointer_y, record->mx, record->my, record->hex_column, record->hex_row,
                   record->select_state, record->click_prob) +
            csv_field(record->symbol) + format(",%d,%d,", phrase, record->word_stage ? 1 : 0) +
-           csv_field(record->offered) + "," + csv_field(record->taken) + "\n";
+           csv_field(record->offered) + "," + csv_field(record->taken) + "," +
+           csv_field(record->setting) + "\n";
 }
 
 std::string session_log_phrase_row(const session_phrase_row *row) {

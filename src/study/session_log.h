@@ -3,7 +3,7 @@
 // starting with '#' (pandas: comment='#') sees a plain table with one type per column.
 //   FILE (the update file), one row per update:
 //     time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,
-//     symbol,phrase
+//     symbol,phrase,word_stage,offered,taken,setting
 //   FILE with ".csv" replaced by ".phrases.csv" (FILE + ".phrases.csv" when it does not end
 //   in ".csv"), one row per finished phrase, one per phrase begun but unfinished at the end,
 //   and one of totals over the finished phrases (status "session", phrase 0):

@@ -47,6 +47,10 @@ for step in "$@"; do
     else
         IFS=, read -r x y seconds <<<"$step"
         xdotool mousemove --window "$window" "$x" "$y"
+        # The library centres the pointer once its window is up, which on a screen of the
+        # window's size the wait at the start cannot see: the pointer is put back where held.
+        sleep 0.5
+        xdotool mousemove --window "$window" "$x" "$y"
         sleep "$seconds"
         if [[ $step == "$last_hold" ]]; then
             for _ in $(seq $((30 * ${seconds%.*}))); do

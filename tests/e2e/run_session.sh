@@ -42,9 +42,9 @@ done
 grep -qE '^# started: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}$' \
     <<<"$header" || fail "no start time in the header block: $header"
 data() { grep -v '^#' "$1"; }
-[[ $(data "$log" | head -n 1) == time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,symbol,phrase,word_stage,offered,taken ]] ||
+[[ $(data "$log" | head -n 1) == time_ms,tick,pointer_x,pointer_y,mx,my,hex_column,hex_row,select_state,click_prob,symbol,phrase,word_stage,offered,taken,setting ]] ||
     fail "update columns: $(data "$log" | head -n 1)"
-data "$log" | awk -F, 'NR > 1 && NF != 15 { print "row " NR " has " NF " fields"; bad = 1 }
+data "$log" | awk -F, 'NR > 1 && NF != 16 { print "row " NR " has " NF " fields"; bad = 1 }
                        NR > 1 && $2 != NR - 1 { print "row " NR " is update " $2; bad = 1 }
                        END { exit bad }' || fail "malformed update rows"
 symbols=$(data "$log" | awk -F, 'NR > 1 && $11 != "" { printf "%s", $11 }')

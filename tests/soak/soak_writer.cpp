@@ -28,6 +28,7 @@ constexpr int centre_x = 400, centre_y = 300;
 struct plane {
     long mx = 0, my = 0;
     int column = 0, row = 0;
+    int select_state = 0; // 0 in the first stage, else the direction of the group chosen
 };
 
 Display *display;
@@ -55,12 +56,13 @@ bool latest(const char *log, plane *at) {
     std::stringstream split(last);
     for (std::string field; std::getline(split, field, ',');)
         fields.push_back(field);
-    if (fields.size() < 8)
+    if (fields.size() < 9)
         return false;
     at->mx = std::atol(fields[4].c_str());
     at->my = std::atol(fields[5].c_str());
     at->column = std::atoi(fields[6].c_str());
     at->row = std::atoi(fields[7].c_str());
+    at->select_state = std::atoi(fields[8].c_str());
     return true;
 }
 
@@ -113,6 +115,15 @@ void centre_in_hexagon(const char *log) {
     pointer_to(centre_x, centre_y);
 }
 
+// A group left chosen (a move taken twice, a crossing the plane made by itself) would shift
+// every later pair by one move: the move opposite the group's writes nothing and goes back to
+// the first stage.
+void back_to_first_stage(const char *log) {
+    plane at;
+    if (latest(log, &at) && at.select_state != 0)
+        move(log, (at.select_state + 2) % 6 + 1, 170);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -132,6 +143,7 @@ int main(int argc, char **argv) {
     long cycles = 0, moves = 0, missed = 0;
     centre_in_hexagon(log);
     while (steady::now() < end) {
+        back_to_first_stage(log);
         for (int code : codes) {
             ++moves;
             // After a space the model pulls hard towards the next word: the backspace needs

@@ -6,6 +6,7 @@
 #include "platform/window_mode.h"
 #include "platform/xdesk.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -74,11 +75,25 @@ void sys_line(int x1, int y1, int x2, int y2, int r, int g, int b) {
 void sys_polygon(int n, int *points, int r, int g, int b) {
     record({draw_kind::polygon, n, n > 0 ? points[0] : 0, 0, 0, r, g, b, {}});
 }
+// The fake's fonts are 8 pixels high and 8 wide a character; the anchor lies 12 below the top
+// and the shadow 4 right and down at that size, in proportion at any other height (0: the
+// font's own).
+static draw_call text_call(draw_kind kind, const char *text, int x, int y, int height, bool centred,
+                           int r, int g, int b) {
+    const int h = height > 0 ? height : 8;
+    const int w = h * (int)std::strlen(text);
+    const int left = centred ? x - w / 2 : x;
+    const int top = y - (int)std::lround(12.0 * h / 8), shadow = (int)std::lround(4.0 * h / 8);
+    if (!text[0] || height < 0) // nothing is drawn
+        return {kind, x, y, height, 0, r, g, b, text, left, top, left, top};
+    return {kind, x, y, height, 0, r, g, b, text, left, top, left + w + shadow, top + h + shadow};
+}
+
 void sys_shadowtext(const char *text, int x, int y, int r, int g, int b) {
-    record({draw_kind::text, x, y, 0, 0, r, g, b, text});
+    record(text_call(draw_kind::text, text, x, y, 0, true, r, g, b));
 }
 void sys_shadowtext_small(const char *text, int x, int y, int r, int g, int b) {
-    record({draw_kind::text_small, x, y, 0, 0, r, g, b, text});
+    record(text_call(draw_kind::text_small, text, x, y, 0, false, r, g, b));
 }
 void sys_swap_buffers(void) {
     record({draw_kind::swap, 0, 0, 0, 0, 0, 0, 0, {}});
@@ -122,8 +137,12 @@ int sys_sized_text_width(const char *text, int height) {
     return height * (int)std::strlen(text);
 }
 void sys_request_text_size(int) {}
-void sys_sizedtext(const char *text, int x, int y, int height, int, int r, int g, int b) {
-    record({draw_kind::text, x, y, height, 0, r, g, b, text});
+int fake_text_size_used = 0;
+void sys_use_text_size(int height) {
+    fake_text_size_used = height;
+}
+void sys_sizedtext(const char *text, int x, int y, int height, int centred, int r, int g, int b) {
+    record(text_call(draw_kind::text, text, x, y, height, centred != 0, r, g, b));
 }
 int sys_desk_open(int, const char **) {
     return 1;

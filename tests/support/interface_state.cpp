@@ -6,6 +6,7 @@
 #include "interface/layout.h"
 #include "interface/letter_case.h"
 #include "interface/take_word.h"
+#include "interface/texts.h"
 #include "interface/word_stage.h"
 #include "motion/dynamics.h"
 
@@ -28,6 +29,9 @@ void reset_interface_state(void) {
     word_stage_size = 0;
     // The letters as the labels write them, every slot as the table holds it.
     more_stage_on = more_stage_open = symbol_table_open = 0;
+    settings_stage_open = 0;
+    setting_open = SETTING_NONE;
+    text_size = 0;
     text_case = TEXT_CASE_CAPITALS;
     auto_capitals_on = double_space_stop_on = 0;
     shift_state = SHIFT_OFF;
