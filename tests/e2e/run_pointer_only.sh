@@ -60,11 +60,14 @@ write_es() {
 
 # Moves by direction codes; E: up, up. Space: up-right, up-left. Backspace: down-left, down-left.
 # The ending: down-left, down ([MORE]), up-left.
+# Each move starts from the middle of its hexagon: from the edge where the move before stopped,
+# the way to the next hexagon can cut the corner of a third, which a loaded machine's late
+# ticks then cross, writing a symbol more.
 moves() {
     for code in "$@"; do
         E2E_REACH=250 e2e_move "$code" ||
             fail "the move with code $code did not happen (at $(e2e_latest)); written: $(e2e_symbols)"
-        sleep 0.2
+        e2e_centre_in_hexagon
     done
 }
 
