@@ -53,12 +53,12 @@ TEST(ModelFile, ARootAloneIs225BytesAndReadsAsAnEmptyModel) {
     EXPECT_EQ(read->letter, '*');
     EXPECT_EQ(read->word_id, 0);
     for (int slot = 0; slot <= 26; ++slot) {
-        EXPECT_EQ(read->counts[slot], 0);
-        EXPECT_EQ(read->children[slot], nullptr);
+        EXPECT_EQ(ptrie_count(read, slot), 0);
+        EXPECT_EQ(ptrie_child(read, slot), nullptr);
     }
     ptrie_normalize(read); // no counts: the probabilities stay 0 rather than 0 / 0
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(read->probs[slot], 0.0);
+        EXPECT_EQ(ptrie_prob(read, slot), 0.0);
     prune_sub_tree(root);
     prune_sub_tree(read);
 }
@@ -95,10 +95,10 @@ void expect_same_tree(const ptrie_node *a, const ptrie_node *b, const std::strin
     EXPECT_EQ(a->letter, b->letter) << path;
     EXPECT_EQ(a->word_id, b->word_id) << path;
     for (int slot = 0; slot <= a->alphabet_size; ++slot) {
-        EXPECT_EQ(a->counts[slot], b->counts[slot]) << path << " slot " << slot;
-        ASSERT_EQ(a->children[slot] == nullptr, b->children[slot] == nullptr) << path;
-        if (a->children[slot])
-            expect_same_tree(a->children[slot], b->children[slot], path + ptrie_uncode(slot));
+        EXPECT_EQ(ptrie_count(a, slot), ptrie_count(b, slot)) << path << " slot " << slot;
+        ASSERT_EQ(ptrie_child(a, slot) == nullptr, ptrie_child(b, slot) == nullptr) << path;
+        if (ptrie_child(a, slot))
+            expect_same_tree(ptrie_child(a, slot), ptrie_child(b, slot), path + ptrie_uncode(slot));
     }
 }
 
@@ -117,7 +117,7 @@ TEST(ModelFile, WriteAndReadBackKeepShapeLettersCountsAndIds) {
     expect_same_tree(root, read);
     EXPECT_EQ(node_at(read, "t")->letter, 'T');
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(read->probs[slot], 0.0) << "probabilities appear only when normalised";
+        EXPECT_EQ(ptrie_prob(read, slot), 0.0) << "probabilities appear only when normalised";
     prune_sub_tree(root);
     prune_sub_tree(read);
 }
@@ -126,26 +126,26 @@ void expect_normalised(const ptrie_node *node) {
     double sum = 0.0, count_sum = 0.0;
     bool leaf = true;
     for (int slot = 0; slot <= 26; ++slot) {
-        sum += node->probs[slot];
-        count_sum += node->counts[slot];
-        leaf = leaf && !node->children[slot];
+        sum += ptrie_prob(node, slot);
+        count_sum += ptrie_count(node, slot);
+        leaf = leaf && !ptrie_child(node, slot);
     }
     EXPECT_NEAR(sum, 1.0, 1e-12);
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(node->probs[slot], node->counts[slot] / count_sum);
+        EXPECT_EQ(ptrie_prob(node, slot), ptrie_count(node, slot) / count_sum);
     if (leaf) {
-        EXPECT_EQ(node->probs[26], 1.0);
+        EXPECT_EQ(ptrie_prob(node, 26), 1.0);
     }
     for (int slot = 0; slot <= 26; ++slot)
-        if (node->children[slot])
-            expect_normalised(node->children[slot]);
+        if (ptrie_child(node, slot))
+            expect_normalised(ptrie_child(node, slot));
 }
 
 TEST(Normalize, EveryNodeSumsToOneAndLeavesEndTheWord) {
     ptrie_node *root = trie_of({"the", "the", "then", "a", "an", "and", "zebra"});
     ptrie_normalize(root);
     expect_normalised(root);
-    EXPECT_DOUBLE_EQ(node_at(root, "the")->probs[26], 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(ptrie_prob(node_at(root, "the"), 26), 2.0 / 3.0);
     prune_sub_tree(root);
 }
 
@@ -154,7 +154,7 @@ TEST(Normalize, EveryNodeSumsToOneAndLeavesEndTheWord) {
 int slot_by_running_sum(const ptrie_node *node, int k) {
     double r = k / 32767.0, sum = 0.0;
     for (int slot = 0; slot <= 26; ++slot) {
-        sum += node->probs[slot];
+        sum += ptrie_prob(node, slot);
         if (sum > r)
             return slot;
     }
@@ -177,14 +177,17 @@ TEST(Normalize, DrawThresholdsChooseTheSlotsOfTheRunningSums) {
     for (const auto &c : cases) {
         ptrie_node *node = ptrie_create(26);
         for (auto [slot, count] : c.counts)
-            node->counts[slot] = count;
+            ptrie_set_count(node, slot, count);
         ptrie_normalize(node);
-        const uint16_t *thresholds = ptrie_draw_thresholds(node);
         for (int k = 0; k <= 32767; ++k) {
-            int at_most = 0;
-            for (int slot = 0; slot < ptrie_draw_threshold_slots(26); ++slot)
-                at_most += thresholds[slot] <= k;
-            ASSERT_EQ(at_most, slot_by_running_sum(node, k)) << c.name << ", draw " << k;
+            int entry = ptrie_draw_index(node, k);
+            int drawn =
+                entry < node->used ? ptrie_held_letters(node)[entry] : 26 + (entry - node->used);
+            ASSERT_EQ(drawn, slot_by_running_sum(node, k)) << c.name << ", draw " << k;
+            int at_most = 0; // the first slot whose threshold exceeds k
+            for (int slot = 0; slot <= 27; ++slot)
+                at_most += ptrie_draw_threshold(node, slot) <= k;
+            ASSERT_EQ(at_most, drawn) << c.name << ", draw " << k;
         }
         prune_sub_tree(node);
     }

@@ -10,18 +10,30 @@
 #include <cstdint>
 #include <cstdio>
 
+// A node holds only the letter slots it uses ("held" slots), in letter order, in its slot
+// arrays; the end-of-word slot lives in the record itself. Read and change slots through the
+// accessors below: a slot that becomes used may move the slot arrays (never the node itself,
+// so pointers to nodes stay valid while words are added).
 struct ptrie_node {
-    int32_t alphabet_size; // letter slots; every array has alphabet_size + 1 entries
-    char letter;           // character on the edge into this node, '*' in a root
-    ptrie_node **children; // slot alphabet_size never has a child
-    double *probs;         // counts / sum of counts, filled by ptrie_normalize
-    int32_t *counts;
-    int32_t word_id; // 0 when no word ends here, else unique within the model
+    int32_t alphabet_size;  // letter slots; slot alphabet_size is the end of a word
+    char letter;            // character on the edge into this node, '*' in a root
+    uint8_t used;           // held letter slots
+    uint8_t room;           // held letter slots the slot arrays have room for
+    uint8_t room_inline;    // the room in the node's own block; the arrays move out when full
+    uint32_t held;          // bit i set when letter slot i is held
+    int32_t word_id;        // 0 when no word ends here, else unique within the model
+    int32_t end_count;      // the end-of-word slot: its count,
+    uint16_t end_threshold; // draw threshold
+    double end_prob;        // and probability
+    // The slot arrays for room entries: draw thresholds (uint16_t), letter slots (uint8_t),
+    // children, probs (counts / sum of counts, filled by ptrie_normalize), counts (int32_t).
+    unsigned char *slots;
 };
 
 enum {
     PTRIE_ALPHABET = 26,    // letters a..z; the only alphabet size a model file may hold
     PTRIE_MAX_DEPTH = 1023, // deepest node below the root: the longest word a corpus line holds
+    PTRIE_LARGEST_ALPHABET = 32, // one bit of a node's held mask per letter slot
 };
 
 // Module counters, for inspection.
@@ -32,7 +44,8 @@ extern int reachable; // nodes written to a model file
 
 // ---- Creation and the model file ----
 
-// A node and its three arrays are one allocation; only prune_sub_tree releases it.
+// A node with no slot held (alphabet_size at most PTRIE_LARGEST_ALPHABET); only
+// prune_sub_tree releases it.
 ptrie_node *ptrie_create(int alphabet_size);
 // Null when the file is not a regular file, cannot be opened or does not hold a well-formed
 // model; what was built is released. ptrie_read_error() then says why. Well-formed: every size
@@ -68,29 +81,113 @@ void ptrie_set_draw_thresholds(ptrie_node *node);
 typedef void ptrie_refiner(ptrie_node *root, void *context);
 void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *context);
 
-// Draw thresholds, kept beside each node for sampling. Sampling draws an integer k in 0..32767,
-// takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i], added in
-// slot order, exceeds r. Threshold i is the number of draws k for which that running sum
-// exceeds r, so the slot chosen is the first whose threshold exceeds k. Entries past the last
-// slot hold 65535. All are 0 before the first ptrie_normalize: then no slot can be drawn, as
-// with probabilities of 0.
-// They lie right after the node's record, in the node's block.
-inline uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
-    return reinterpret_cast<uint16_t *>(node + 1);
+// ---- Slots ----
+
+// Slots 0..alphabet_size - 1 are letters, slot alphabet_size the end of a word. A slot that is
+// not held reads as no child, count 0 and probability 0.
+//
+// Where the slot arrays of a given room lie, from node->slots.
+constexpr size_t ptrie_slot_children_offset(int room) {
+    return ((size_t)room * 3 + 7) / 8 * 8;
 }
-constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
-    return (alphabet_size + 1 + 3) / 4 * 4;
+constexpr size_t ptrie_slot_bytes(int room) {
+    return ptrie_slot_children_offset(room) + (size_t)room * (sizeof(void *) + 8 + 4);
 }
-// Starts loading what a draw at node reads, the head of the node with its thresholds and
-// child pointers, so that the loads overlap with the random draw. The extent is that of a node
-// of the model's alphabet, known without reading the node.
+inline uint16_t *ptrie_held_thresholds(const ptrie_node *node) {
+    return reinterpret_cast<uint16_t *>(node->slots);
+}
+inline uint8_t *ptrie_held_letters(const ptrie_node *node) { // letter slot of each held entry
+    return node->slots + (size_t)node->room * 2;
+}
+inline ptrie_node **ptrie_held_children(const ptrie_node *node) {
+    return reinterpret_cast<ptrie_node **>(node->slots + ptrie_slot_children_offset(node->room));
+}
+inline double *ptrie_held_probs(const ptrie_node *node) {
+    return reinterpret_cast<double *>(node->slots + ptrie_slot_children_offset(node->room) +
+                                      (size_t)node->room * sizeof(void *));
+}
+inline int32_t *ptrie_held_counts(const ptrie_node *node) {
+    return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_children_offset(node->room) +
+                                       (size_t)node->room * (sizeof(void *) + 8));
+}
+// The held entry of letter slot, -1 when the slot is not held.
+inline int ptrie_held_index(const ptrie_node *node, int slot) {
+    if (slot < 0 || slot >= node->alphabet_size || !(node->held >> slot & 1u))
+        return -1;
+    return __builtin_popcount(node->held & ((1u << slot) - 1u));
+}
+
+inline ptrie_node *ptrie_child(const ptrie_node *node, int slot) {
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? nullptr : ptrie_held_children(node)[at];
+}
+inline int32_t ptrie_count(const ptrie_node *node, int slot) {
+    if (slot == node->alphabet_size)
+        return node->end_count;
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? 0 : ptrie_held_counts(node)[at];
+}
+inline double ptrie_prob(const ptrie_node *node, int slot) {
+    if (slot == node->alphabet_size)
+        return node->end_prob;
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? 0.0 : ptrie_held_probs(node)[at];
+}
+// The held entry of letter slot, made (with no child, count 0, probability 0 and the draw
+// threshold of the slot before it, so that draws stay as they were) when it is not held.
+int ptrie_hold(ptrie_node *node, int slot);
+// Setting a slot that is not held to something other than nothing, 0 or 0.0 holds it.
+void ptrie_set_child(ptrie_node *node, int slot, ptrie_node *child);
+void ptrie_set_count(ptrie_node *node, int slot, int32_t count);
+void ptrie_set_prob(ptrie_node *node, int slot, double prob);
+// The child at letter slot, made (its letter set) when there is none.
+ptrie_node *ptrie_add_child(ptrie_node *node, int slot);
+// The sum of the node's counts, the end of a word's included.
+int64_t ptrie_count_sum(const ptrie_node *node);
+
+// Draw thresholds, kept beside each held slot for sampling. Sampling draws an integer k in
+// 0..32767, takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i],
+// added in slot order, exceeds r. Threshold i is the number of draws k for which that running
+// sum exceeds r, so the slot chosen is the first whose threshold exceeds k. A slot that is not
+// held has the threshold of the held slot before it (0 before the first): it is never chosen.
+// All are 0 before the first ptrie_normalize: then no slot can be drawn, as with
+// probabilities of 0.
+inline uint16_t ptrie_draw_threshold(const ptrie_node *node, int slot) {
+    if (slot >= node->alphabet_size)
+        return slot == node->alphabet_size ? node->end_threshold : UINT16_MAX;
+    int before = __builtin_popcount(node->held & ((1u << slot) - 1u)) +
+                 (int)(node->held >> slot & 1u); // held slots up to slot
+    return before == 0 ? 0 : ptrie_held_thresholds(node)[before - 1];
+}
+// The held entry a draw k in 0..32767 chooses: 0..used - 1 for a letter, used for the end of a
+// word, used + 1 when no threshold exceeds k.
+inline int ptrie_draw_index(const ptrie_node *node, int k) {
+    const uint16_t *thresholds = ptrie_held_thresholds(node);
+    int used = node->used, at = 0;
+    if (used > 8) { // thresholds never decrease along the slots
+        int low = 0, high = used;
+        while (low < high) {
+            int middle = (low + high) / 2;
+            if (thresholds[middle] <= k)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        at = low;
+    } else {
+        while (at < used && thresholds[at] <= k)
+            ++at;
+    }
+    if (at < used)
+        return at;
+    return node->end_threshold > k ? used : used + 1;
+}
+// Starts loading what a draw at node reads, its record with the first held slots' thresholds
+// and children, so that the loads overlap with the random draw.
 inline void ptrie_prefetch_draw(const ptrie_node *node) {
-    constexpr size_t head = sizeof(ptrie_node) +
-                            ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) +
-                            (PTRIE_ALPHABET + 1) * sizeof(ptrie_node *);
     const char *start = reinterpret_cast<const char *>(node);
-    for (size_t line = 0; line < head; line += 64)
-        __builtin_prefetch(start + line);
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + 64);
 }
 
 // ---- Letter coding ----
