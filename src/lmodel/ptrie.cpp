@@ -152,7 +152,7 @@ void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *
 
 int ptrie_hold(ptrie_node *node, int slot) {
     require(slot >= 0 && slot < node->alphabet_size, "ptrie", "slot<alphabet_size");
-    int at = __builtin_popcount(node->held & ((1u << slot) - 1u));
+    int at = ptrie_bits_below(node->held, slot);
     if (node->held >> slot & 1u)
         return at;
     make_room(node);

@@ -110,11 +110,20 @@ inline int32_t *ptrie_held_counts(const ptrie_node *node) {
     return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_children_offset(node->room) +
                                        (size_t)node->room * (sizeof(void *) + 8));
 }
+// The bits of mask below bit: the held entry of a held slot. Counted by hand, as a build for
+// any x86-64 has no instruction for it.
+inline int ptrie_bits_below(uint32_t mask, int bit) {
+    uint32_t x = mask & ((1u << bit) - 1u);
+    x -= (x >> 1) & 0x55555555u;
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return (int)((x * 0x01010101u) >> 24);
+}
 // The held entry of letter slot, -1 when the slot is not held.
 inline int ptrie_held_index(const ptrie_node *node, int slot) {
     if (slot < 0 || slot >= node->alphabet_size || !(node->held >> slot & 1u))
         return -1;
-    return __builtin_popcount(node->held & ((1u << slot) - 1u));
+    return ptrie_bits_below(node->held, slot);
 }
 
 inline ptrie_node *ptrie_child(const ptrie_node *node, int slot) {
@@ -155,8 +164,7 @@ int64_t ptrie_count_sum(const ptrie_node *node);
 inline uint16_t ptrie_draw_threshold(const ptrie_node *node, int slot) {
     if (slot >= node->alphabet_size)
         return slot == node->alphabet_size ? node->end_threshold : UINT16_MAX;
-    int before = __builtin_popcount(node->held & ((1u << slot) - 1u)) +
-                 (int)(node->held >> slot & 1u); // held slots up to slot
+    int before = ptrie_bits_below(node->held, slot) + (int)(node->held >> slot & 1u);
     return before == 0 ? 0 : ptrie_held_thresholds(node)[before - 1];
 }
 // The held entry a draw k in 0..32767 chooses: 0..used - 1 for a letter, used for the end of a

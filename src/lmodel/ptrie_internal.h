@@ -240,19 +240,7 @@ class model_source {
     size_t unused() const { return (size_t)(end - at); }
 
     // True when the next bytes bytes are in the buffer; otherwise the read error says why.
-    bool have(size_t bytes) {
-        if ((size_t)(end - at) >= bytes)
-            return true;
-        refill();
-        if ((size_t)(end - at) >= bytes)
-            return true;
-        if (failed)
-            set_read_error("cannot be read: %s", strerror(error_number));
-        else
-            set_read_error("the file ends early, at byte %ld",
-                           buffer_offset + (long)(end - buffer.get()));
-        return false;
-    }
+    bool have(size_t bytes) { return (size_t)(end - at) >= bytes || refill_for(bytes); }
 
   private:
     static constexpr size_t largest = 1 << 20, smallest = 4096;
@@ -263,6 +251,19 @@ class model_source {
     long buffer_offset; // file offset of buffer[0], for the messages
     bool at_eof = false, failed = false;
     int error_number = 0;
+
+    // have() when the buffer runs short: out of the way of the common case.
+    __attribute__((noinline)) bool refill_for(size_t bytes) {
+        refill();
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        if (failed)
+            set_read_error("cannot be read: %s", strerror(error_number));
+        else
+            set_read_error("the file ends early, at byte %ld",
+                           buffer_offset + (long)(end - buffer.get()));
+        return false;
+    }
 
     // A small file (a personal model, say) needs no large buffer; one that grows while it is
     // read still reads, a smallest buffer at a time.
@@ -322,24 +323,31 @@ class model_parser {
         int32_t counts[PTRIE_ALPHABET + 1];
         bool negative = false;
         int32_t any = 0;
+        uint8_t letters[PTRIE_ALPHABET];
+        int32_t held_counts[PTRIE_ALPHABET];
+        uint32_t held = 0;
         int room = 0;
+        int32_t sign = 0;
         for (int slot = 0; slot <= alphabet_size; ++slot) {
             counts[slot] = get_int32(at + 1 + 4 * slot);
-            negative |= counts[slot] < 0;
+            sign |= counts[slot];
             any |= counts[slot];
-            room += slot < alphabet_size && counts[slot] != 0;
+        }
+        negative = sign < 0;
+        for (int slot = 0; slot < alphabet_size; ++slot)
+            held |= (uint32_t)(counts[slot] != 0) << slot;
+        for (uint32_t rest = held; rest; rest &= rest - 1) { // most nodes hold one or two
+            int slot = __builtin_ctz(rest);
+            letters[room] = (uint8_t)slot;
+            held_counts[room++] = counts[slot];
         }
         ptrie_node *node = create_node(alphabet_size, room);
         node->letter = (char)*at;
         at += 1 + 4 * (alphabet_size + 1);
-        uint8_t *letters = ptrie_held_letters(node);
-        int32_t *held_counts = ptrie_held_counts(node);
-        for (int slot = 0; slot < alphabet_size; ++slot)
-            if (counts[slot] != 0) {
-                letters[node->used] = (uint8_t)slot;
-                held_counts[node->used++] = counts[slot];
-                node->held |= 1u << slot;
-            }
+        memcpy(ptrie_held_letters(node), letters, (size_t)room);
+        memcpy(ptrie_held_counts(node), held_counts, (size_t)room * sizeof(int32_t));
+        node->used = (uint8_t)room;
+        node->held = held;
         node->end_count = counts[alphabet_size];
         node->word_id = get_int32(at);
         source.skip(block_bytes);
@@ -356,7 +364,18 @@ class model_parser {
         }
         if (word_ends)
             word_ids.push_back({node->word_id, node_offset});
+        uint32_t with_child = 0;
         for (int slot = 0; slot <= alphabet_size; ++slot) {
+            // Most entries are 0: those in the buffer are passed over at once.
+            const unsigned char *entry = source.at_data();
+            int in_buffer = (int)std::min(source.unused() / 4, (size_t)(alphabet_size + 1 - slot));
+            int empty = 0;
+            while (empty < in_buffer && get_int32(entry + 4 * empty) == 0)
+                ++empty;
+            source.skip(4 * (size_t)empty);
+            slot += empty;
+            if (slot > alphabet_size)
+                break;
             int32_t child_size;
             if (!take_int32(&child_size)) {
                 release_subtree(node);
@@ -381,15 +400,18 @@ class model_parser {
                 release_subtree(node);
                 return nullptr;
             }
-            ptrie_set_child(node, slot, child);
+            if (held >> slot & 1u) // the children come in slot order, most where the counts are
+                ptrie_held_children(node)[ptrie_bits_below(node->held, slot)] = child;
+            else
+                ptrie_set_child(node, slot, child);
+            with_child |= 1u << slot;
         }
-        for (int slot = 0; slot < alphabet_size; ++slot) {
-            if (counts[slot] > 0 && !ptrie_child(node, slot)) {
-                set_read_error("letter %c has a count but no child in the node at byte %ld",
-                               ptrie_uncode(slot), node_offset);
-                release_subtree(node);
-                return nullptr;
-            }
+        // Every held slot has a positive count.
+        if (uint32_t missing = held & ~with_child) {
+            set_read_error("letter %c has a count but no child in the node at byte %ld",
+                           ptrie_uncode(__builtin_ctz(missing)), node_offset);
+            release_subtree(node);
+            return nullptr;
         }
         return node;
     }
@@ -397,6 +419,21 @@ class model_parser {
     // After a whole tree: false, with the read error, when two of its words share an id (the
     // completions of a prefix are told apart by it).
     bool word_ids_unique() {
+        // Ids are mostly handed out in turn: one bit per id below a bound tells quickly that
+        // none repeats; the sort finds the pair to name.
+        int32_t largest = 0;
+        for (const word_id_at &word : word_ids)
+            largest = std::max(largest, word.id);
+        if ((size_t)largest <= 16 * word_ids.size() + 4096) {
+            std::vector<bool> seen((size_t)largest + 1);
+            bool repeated = false;
+            for (const word_id_at &word : word_ids) {
+                repeated |= seen[(size_t)word.id];
+                seen[(size_t)word.id] = true;
+            }
+            if (!repeated)
+                return true;
+        }
         std::sort(word_ids.begin(), word_ids.end());
         for (size_t k = 1; k < word_ids.size(); ++k)
             if (word_ids[k].id == word_ids[k - 1].id) {
