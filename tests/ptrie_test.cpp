@@ -149,6 +149,12 @@ TEST(Normalize, EveryNodeSumsToOneAndLeavesEndTheWord) {
     prune_sub_tree(root);
 }
 
+// The slot a draw k chooses at node, 27 when none.
+int drawn_slot(const ptrie_node *node, int k) {
+    int entry = ptrie_draw_index(node, k);
+    return entry < node->used ? ptrie_held_letters(node)[entry] : 26 + (entry - node->used);
+}
+
 // The slot the sampling rule chooses for a draw k: the first whose running sum of
 // probabilities, added in slot order, exceeds k / 32767.0; 27 when none does.
 int slot_by_running_sum(const ptrie_node *node, int k) {
@@ -191,6 +197,72 @@ TEST(Normalize, DrawThresholdsChooseTheSlotsOfTheRunningSums) {
         }
         prune_sub_tree(node);
     }
+}
+
+TEST(Slots, SlotsHeldInAnyOrderReadBackAndStayInLetterOrder) {
+    const int order[] = {13, 2, 25, 0,  7,  19, 1,  24, 12, 3,  4,  5,  6,
+                         8,  9, 10, 11, 14, 15, 16, 17, 18, 20, 21, 22, 23};
+    ptrie_node *node = ptrie_create(26);
+    std::vector<ptrie_node *> children(26, nullptr);
+    for (int slot : order) {
+        children[slot] = ptrie_add_child(node, slot);
+        ptrie_set_count(node, slot, 100 + slot);
+        ptrie_set_prob(node, slot, slot / 1000.0);
+        for (int other = 0; other < 26; ++other) { // every slot, as the arrays grow and move
+            ASSERT_EQ(ptrie_child(node, other), children[other]) << slot << " / " << other;
+            ASSERT_EQ(ptrie_count(node, other), children[other] ? 100 + other : 0);
+            ASSERT_EQ(ptrie_prob(node, other), children[other] ? other / 1000.0 : 0.0);
+        }
+    }
+    EXPECT_EQ(children[7]->letter, 'h');
+    EXPECT_EQ(ptrie_add_child(node, 7), children[7]) << "a child is made once";
+    for (int held = 0; held < 26; ++held)
+        EXPECT_EQ(ptrie_held_letters(node)[held], held);
+    ptrie_set_count(node, 26, 9);
+    EXPECT_EQ(ptrie_count(node, 26), 9);
+    EXPECT_EQ(ptrie_child(node, 26), nullptr);
+    prune_sub_tree(node);
+}
+
+TEST(Slots, ASlotAddedAfterNormalisingLeavesEveryDrawAsItWas) {
+    for (int added : {0, 5, 25}) {
+        ptrie_node *node = ptrie_create(26);
+        ptrie_set_count(node, 3, 2);
+        ptrie_set_count(node, 17, 5);
+        ptrie_set_count(node, 26, 1);
+        ptrie_normalize(node);
+        std::vector<int> before;
+        for (int k = 0; k <= 32767; ++k)
+            before.push_back(drawn_slot(node, k));
+        ptrie_add_child(node, added);
+        for (int k = 0; k <= 32767; ++k)
+            ASSERT_EQ(drawn_slot(node, k), before[(size_t)k]) << "slot " << added << ", draw " << k;
+        prune_sub_tree(node);
+    }
+}
+
+TEST(Slots, AModelReadFromAFileTakesNewWordsAsOneBuiltByInsertion) {
+    const std::vector<std::string> first = {"the", "then", "cat", "a"};
+    const std::vector<std::string> more = {"than", "ban", "thy", "catalogue", "ab", "z"};
+    std::string path = scratch_path("grow.mc");
+    ptrie_node *built = trie_of(first);
+    ASSERT_EQ(ptrie_write_checked(built, path.c_str()), 1);
+    ptrie_node *read = ptrie_read(path.c_str());
+    ASSERT_NE(read, nullptr) << ptrie_read_error();
+    const ptrie_node *th = node_at(read, "th");
+    int next_id = uniq_id;
+    for (const std::string &word : more)
+        ptrie_insert(built, word.c_str());
+    uniq_id = next_id; // the same ids for the same new words
+    for (const std::string &word : more)
+        ptrie_insert(read, word.c_str());
+    EXPECT_EQ(node_at(read, "th"), th) << "nodes stay where they are as their slots grow";
+    std::string built_path = scratch_path("built.mc");
+    ASSERT_EQ(ptrie_write_checked(built, built_path.c_str()), 1);
+    ASSERT_EQ(ptrie_write_checked(read, path.c_str()), 1);
+    EXPECT_EQ(read_bytes(path), read_bytes(built_path));
+    prune_sub_tree(built);
+    prune_sub_tree(read);
 }
 
 // ---- Damaged files ----
