@@ -73,12 +73,14 @@ int plmodel_best_completions(ptrie_node *root, const char *prefix, int n, word_c
         }
         if (top.text.size() + 1 >= CANDIDATE_WORD_CAPACITY)
             continue;
-        for (int slot = 0; slot < end; slot++)
-            if (ptrie_child(node, slot) && ptrie_prob(node, slot) > 0.0) {
-                const double prob = top.prob * ptrie_prob(node, slot);
-                queue.push(
-                    {prob, rank_of(prob), top.text + ptrie_uncode(slot), ptrie_child(node, slot)});
+        for (int held = 0; held < node->used; held++) { // in letter order
+            ptrie_node *child = ptrie_held_children(node)[held];
+            if (child && ptrie_held_probs(node)[held] > 0.0) {
+                const double prob = top.prob * ptrie_held_probs(node)[held];
+                queue.push({prob, rank_of(prob),
+                            top.text + ptrie_uncode(ptrie_held_letters(node)[held]), child});
             }
+        }
     }
     return found;
 }

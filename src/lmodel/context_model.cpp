@@ -889,11 +889,12 @@ int context_top_words(ptrie_node *root, const context_model *model, const char *
             queue.push({word, item.path, true});
         if (path.depth == longest_word)
             continue;
-        for (int slot = 0; slot < end; ++slot) {
-            const ptrie_node *child = ptrie_child(node, slot);
+        for (int held = 0; held < node->used; ++held) { // in letter order
+            const ptrie_node *child = ptrie_held_children(node)[held];
             if (!child)
                 continue;
-            double reach = path.mass * ptrie_prob(node, slot);
+            int slot = ptrie_held_letters(node)[held];
+            double reach = path.mass * ptrie_held_probs(node)[held];
             double bound = backoff * reach + followed(from[slot], to[slot]);
             if (bound <= 0.0)
                 continue;
