@@ -110,14 +110,16 @@ inline int32_t *ptrie_held_counts(const ptrie_node *node) {
     return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_children_offset(node->room) +
                                        (size_t)node->room * (sizeof(void *) + 8));
 }
-// The bits of mask below bit: the held entry of a held slot. Counted by hand, as a build for
-// any x86-64 has no instruction for it.
-inline int ptrie_bits_below(uint32_t mask, int bit) {
-    uint32_t x = mask & ((1u << bit) - 1u);
+// The bits set in x, and those of mask below bit (the held entry of a held slot). Counted by
+// hand: a build for any x86-64 has no instruction for it.
+inline int ptrie_bits(uint32_t x) {
     x -= (x >> 1) & 0x55555555u;
     x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
     x = (x + (x >> 4)) & 0x0F0F0F0Fu;
     return (int)((x * 0x01010101u) >> 24);
+}
+inline int ptrie_bits_below(uint32_t mask, int bit) {
+    return ptrie_bits(mask & ((1u << bit) - 1u));
 }
 // The held entry of letter slot, -1 when the slot is not held.
 inline int ptrie_held_index(const ptrie_node *node, int slot) {

@@ -320,35 +320,30 @@ class model_parser {
         const unsigned char *at = source.at_data();
         // The letters with a count are held in the node's own block; a child in a slot with
         // no count (a file may hold one) moves the arrays out.
-        int32_t counts[PTRIE_ALPHABET + 1];
-        bool negative = false;
+        // The counts are read from the buffer where they lie: a frame per level of nesting
+        // stays small.
+        const unsigned char *counts = at + 1;
         int32_t any = 0;
-        uint8_t letters[PTRIE_ALPHABET];
-        int32_t held_counts[PTRIE_ALPHABET];
         uint32_t held = 0;
-        int room = 0;
-        int32_t sign = 0;
         for (int slot = 0; slot <= alphabet_size; ++slot) {
-            counts[slot] = get_int32(at + 1 + 4 * slot);
-            sign |= counts[slot];
-            any |= counts[slot];
+            int32_t count = get_int32(counts + 4 * slot);
+            any |= count;
+            if (slot < alphabet_size)
+                held |= (uint32_t)(count != 0) << slot;
         }
-        negative = sign < 0;
-        for (int slot = 0; slot < alphabet_size; ++slot)
-            held |= (uint32_t)(counts[slot] != 0) << slot;
+        bool negative = false;
+        for (int slot = 0; slot <= alphabet_size; ++slot)
+            negative |= get_int32(counts + 4 * slot) < 0;
+        ptrie_node *node = create_node(alphabet_size, ptrie_bits(held));
+        node->letter = (char)*at;
         for (uint32_t rest = held; rest; rest &= rest - 1) { // most nodes hold one or two
             int slot = __builtin_ctz(rest);
-            letters[room] = (uint8_t)slot;
-            held_counts[room++] = counts[slot];
+            ptrie_held_letters(node)[node->used] = (uint8_t)slot;
+            ptrie_held_counts(node)[node->used++] = get_int32(counts + 4 * slot);
         }
-        ptrie_node *node = create_node(alphabet_size, room);
-        node->letter = (char)*at;
-        at += 1 + 4 * (alphabet_size + 1);
-        memcpy(ptrie_held_letters(node), letters, (size_t)room);
-        memcpy(ptrie_held_counts(node), held_counts, (size_t)room * sizeof(int32_t));
-        node->used = (uint8_t)room;
         node->held = held;
-        node->end_count = counts[alphabet_size];
+        node->end_count = get_int32(counts + 4 * alphabet_size);
+        at += 1 + 4 * (alphabet_size + 1);
         node->word_id = get_int32(at);
         source.skip(block_bytes);
         bool word_ends = node->end_count > 0;
