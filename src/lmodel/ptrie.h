@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A node holds only the letter slots it uses ("held" slots), in letter order, in its slot
 // arrays; the end-of-word slot lives in the record itself. Read and change slots through the
 // accessors below: a slot that becomes used may move the slot arrays (never the node itself,
@@ -174,20 +178,30 @@ inline uint16_t ptrie_draw_threshold(const ptrie_node *node, int slot) {
 inline int ptrie_draw_index(const ptrie_node *node, int k) {
     const uint16_t *thresholds = ptrie_held_thresholds(node);
     int used = node->used, at = 0;
-    if (used > 8) { // thresholds never decrease along the slots
-        int low = 0, high = used;
-        while (low < high) {
-            int middle = (low + high) / 2;
-            if (thresholds[middle] <= k)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        at = low;
-    } else {
-        while (at < used && thresholds[at] <= k)
-            ++at;
+#if defined(__SSE2__)
+    // Thresholds never decrease along the slots: the entry is the number of them at most k,
+    // counted eight at a time. Slot arrays of room 1 or more span 16 bytes at least, and
+    // loads past the held entries stay within them; the bits of those entries are cleared.
+    if (used > 0) {
+        const __m128i draws = _mm_set1_epi16((short)k), zero = _mm_setzero_si128();
+        auto at_most = [&](int from) { // unsigned t <= k exactly when t - k saturates to 0
+            __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + from));
+            return _mm_cmpeq_epi16(_mm_subs_epu16(eight, draws), zero);
+        };
+        __m128i low = at_most(0), high = used > 8 ? at_most(8) : zero;
+        uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (used > 16)
+            bits |= (uint32_t)_mm_movemask_epi8(
+                        _mm_packs_epi16(at_most(16), used > 24 ? at_most(24) : zero))
+                    << 16;
+        if (used < 32)
+            bits &= (1u << used) - 1u;
+        at = ptrie_bits(bits);
     }
+#else
+    while (at < used && thresholds[at] <= k)
+        ++at;
+#endif
     if (at < used)
         return at;
     return node->end_threshold > k ? used : used + 1;
