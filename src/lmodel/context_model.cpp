@@ -713,8 +713,7 @@ ptrie_node *context_letter_probs(ptrie_node *root, const context_model *model, c
         return nullptr;
     context_view view;
     if (!view.open(model, previous, prefix)) {
-        for (int slot = 0; slot < 27; ++slot)
-            probs27[slot] = ptrie_prob(node, slot);
+        ptrie_probs(node, probs27);
         return node;
     }
     // The followers that go on with each character add their shares to it.
@@ -722,9 +721,11 @@ ptrie_node *context_letter_probs(ptrie_node *root, const context_model *model, c
     split_by_next(model, view.lo, view.hi, view.length, from, to);
     double trie = view.backoff * mass;
     double total = view.share + trie;
+    double own[27];
+    ptrie_probs(node, own);
     for (int slot = 0; slot < 27; ++slot) {
         double followed = range_share(model, view.context, from[slot], to[slot]);
-        probs27[slot] = (followed + trie * ptrie_prob(node, slot)) / total;
+        probs27[slot] = (followed + trie * own[slot]) / total;
     }
     return node;
 }
