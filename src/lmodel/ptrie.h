@@ -6,6 +6,7 @@
 // entry per slot (0 for none, else the child's size entry and block). N nodes: 221 * N + 4 bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -202,9 +203,8 @@ inline int ptrie_draw_index(const ptrie_node *node, int k) {
             bits |= (uint32_t)_mm_movemask_epi8(
                         _mm_packs_epi16(at_most(16), used > 24 ? at_most(24) : zero))
                     << 16;
-        if (used < 32)
-            bits &= (1u << used) - 1u;
-        at = ptrie_bits(bits);
+        // The set bits are a run from bit 0: the entry is the first clear one.
+        at = std::min(used, __builtin_ctzll(~(uint64_t)bits));
     }
 #else
     while (at < used && thresholds[at] <= k)
