@@ -150,6 +150,13 @@ void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *
 
 // ---- Slots ----
 
+// A node made on a word's path: room for one letter in its own block, as most nodes below the
+// first letters hold one at most, so that the walks down a path find a node's slot in the
+// node's own cache lines.
+static ptrie_node *new_child(int alphabet_size) {
+    return create_node(alphabet_size, 1);
+}
+
 int ptrie_hold(ptrie_node *node, int slot) {
     require(slot >= 0 && slot < node->alphabet_size, "ptrie", "slot<alphabet_size");
     int at = ptrie_bits_below(node->held, slot);
@@ -216,7 +223,7 @@ ptrie_node *ptrie_add_child(ptrie_node *node, int slot) {
     int at = ptrie_hold(node, slot);
     ptrie_node *&child = ptrie_held_children(node)[at];
     if (!child) {
-        child = ptrie_create(node->alphabet_size);
+        child = new_child(node->alphabet_size);
         child->letter = ptrie_uncode(slot);
     }
     return child;
@@ -244,16 +251,18 @@ void ptrie_insert(ptrie_node *node, const char *word) {
         int slot = ptrie_code(*word);
         if (slot < 0 || slot >= node->alphabet_size)
             return;
-        int at = ptrie_hold(node, slot);
+        int at =
+            node->held >> slot & 1u ? ptrie_bits_below(node->held, slot) : ptrie_hold(node, slot);
         int32_t *count = &ptrie_held_counts(node)[at];
         if (can_add(count, 1))
             ++*count;
         ptrie_node *&child = ptrie_held_children(node)[at];
         if (!child) {
-            child = ptrie_create(node->alphabet_size);
+            child = new_child(node->alphabet_size);
             child->letter = *word;
         }
         node = child;
+        ptrie_prefetch_draw(node); // its record and its first slot, in two lines at most
     }
 }
 
@@ -283,7 +292,7 @@ int ptrie_insert_count(ptrie_node *node, const char *word, int count) {
         ptrie_held_counts(node)[at] += count;
         ptrie_node *&child = ptrie_held_children(node)[at];
         if (!child) {
-            child = ptrie_create(node->alphabet_size);
+            child = new_child(node->alphabet_size);
             child->letter = *word;
         }
         node = child;

@@ -31,7 +31,7 @@ struct ptrie_node {
     uint16_t end_threshold; // draw threshold
     double end_prob;        // and probability
     // The slot arrays for room entries: draw thresholds (uint16_t), letter slots (uint8_t),
-    // children, probs (counts / sum of counts, filled by ptrie_normalize), counts (int32_t).
+    // children, counts (int32_t), probs (counts / sum of counts, filled by ptrie_normalize).
     unsigned char *slots;
 };
 
@@ -91,12 +91,19 @@ void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *
 // Slots 0..alphabet_size - 1 are letters, slot alphabet_size the end of a word. A slot that is
 // not held reads as no child, count 0 and probability 0.
 //
-// Where the slot arrays of a given room lie, from node->slots.
+// Where the slot arrays of a given room lie, from node->slots: a walk down a path reads the
+// thresholds or the letters, then a child and a count, so those come first.
 constexpr size_t ptrie_slot_children_offset(int room) {
     return ((size_t)room * 3 + 7) / 8 * 8;
 }
+constexpr size_t ptrie_slot_counts_offset(int room) {
+    return ptrie_slot_children_offset(room) + (size_t)room * sizeof(void *);
+}
+constexpr size_t ptrie_slot_probs_offset(int room) {
+    return ptrie_slot_counts_offset(room) + ((size_t)room * 4 + 7) / 8 * 8;
+}
 constexpr size_t ptrie_slot_bytes(int room) {
-    return ptrie_slot_children_offset(room) + (size_t)room * (sizeof(void *) + 8 + 4);
+    return ptrie_slot_probs_offset(room) + (size_t)room * sizeof(double);
 }
 inline uint16_t *ptrie_held_thresholds(const ptrie_node *node) {
     return reinterpret_cast<uint16_t *>(node->slots);
@@ -107,13 +114,11 @@ inline uint8_t *ptrie_held_letters(const ptrie_node *node) { // letter slot of e
 inline ptrie_node **ptrie_held_children(const ptrie_node *node) {
     return reinterpret_cast<ptrie_node **>(node->slots + ptrie_slot_children_offset(node->room));
 }
-inline double *ptrie_held_probs(const ptrie_node *node) {
-    return reinterpret_cast<double *>(node->slots + ptrie_slot_children_offset(node->room) +
-                                      (size_t)node->room * sizeof(void *));
-}
 inline int32_t *ptrie_held_counts(const ptrie_node *node) {
-    return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_children_offset(node->room) +
-                                       (size_t)node->room * (sizeof(void *) + 8));
+    return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_counts_offset(node->room));
+}
+inline double *ptrie_held_probs(const ptrie_node *node) {
+    return reinterpret_cast<double *>(node->slots + ptrie_slot_probs_offset(node->room));
 }
 // The bits set in x, and those of mask below bit (the held entry of a held slot). Counted by
 // hand: a build for any x86-64 has no instruction for it.

@@ -158,15 +158,20 @@ void release_node(ptrie_node *node) {
 // Copies the first used entries of every slot array from one room's arrays to another's.
 void copy_slots(unsigned char *to, int to_room, const unsigned char *from, int from_room,
                 int used) {
-    size_t to_children = ptrie_slot_children_offset(to_room);
-    size_t from_children = ptrie_slot_children_offset(from_room);
-    memcpy(to, from, (size_t)used * 2);
-    memcpy(to + (size_t)to_room * 2, from + (size_t)from_room * 2, (size_t)used);
-    memcpy(to + to_children, from + from_children, (size_t)used * sizeof(void *));
-    memcpy(to + to_children + (size_t)to_room * sizeof(void *),
-           from + from_children + (size_t)from_room * sizeof(void *), (size_t)used * 8);
-    memcpy(to + to_children + (size_t)to_room * (sizeof(void *) + 8),
-           from + from_children + (size_t)from_room * (sizeof(void *) + 8), (size_t)used * 4);
+    struct array {
+        size_t (*offset)(int room);
+        size_t entry_bytes;
+    };
+    static constexpr array arrays[] = {
+        {[](int) { return (size_t)0; }, 2},
+        {[](int room) { return (size_t)room * 2; }, 1},
+        {ptrie_slot_children_offset, sizeof(void *)},
+        {ptrie_slot_counts_offset, 4},
+        {ptrie_slot_probs_offset, sizeof(double)},
+    };
+    for (const array &each : arrays)
+        memcpy(to + each.offset(to_room), from + each.offset(from_room),
+               (size_t)used * each.entry_bytes);
 }
 
 // Slot arrays with room for one more held slot, moved out of the node's block when they grow.
