@@ -184,29 +184,42 @@ bool knows(ptrie_node *model, const std::string &word) {
 // The probabilities and draw thresholds of one model node, given the user's node on the same
 // path (null where the user's words do not pass).
 void mix_node(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal) {
-    int slots = node->alphabet_size + 1;
-    int64_t own = 0;
-    if (personal)
-        for (int slot = 0; slot < slots; ++slot)
-            own += ptrie_count(personal, slot);
+    int64_t own = personal ? ptrie_count_sum(personal) : 0;
     if (own == 0 || mixture.weight <= 0.0) {
         ptrie_normalize_node(node); // exactly the default where the user wrote nothing
         return;
     }
+    int32_t counts[PTRIE_ALPHABET + 1], personal_counts[PTRIE_ALPHABET + 1];
+    ptrie_counts(node, counts);
+    ptrie_counts(personal, personal_counts);
+    // A slot that neither holds is 0 in both, and so is its probability.
+    uint64_t in_use = (uint64_t)(node->held | personal->held) | 1ull << node->alphabet_size;
     int64_t default_counts[PTRIE_ALPHABET + 1];
     int64_t default_total = 0;
-    for (int slot = 0; slot < slots; ++slot) {
-        default_counts[slot] = std::max<int64_t>(0, (int64_t)ptrie_count(node, slot) -
-                                                        (int64_t)ptrie_count(personal, slot));
+    for (uint64_t rest = in_use; rest; rest &= rest - 1) {
+        int slot = __builtin_ctzll(rest);
+        default_counts[slot] =
+            std::max<int64_t>(0, (int64_t)counts[slot] - (int64_t)personal_counts[slot]);
         default_total += default_counts[slot];
     }
     double n = (double)own;
     double share = default_total == 0 ? 1.0 : mixture.weight * n / (n + mixture.half_count);
-    for (int slot = 0; slot < slots; ++slot) {
+    double probs[PTRIE_ALPHABET + 1] = {};
+    for (uint64_t rest = in_use; rest; rest &= rest - 1) {
+        int slot = __builtin_ctzll(rest);
         double p_default = default_total == 0 ? 0.0 : default_counts[slot] / (double)default_total;
-        ptrie_set_prob(node, slot,
-                       (1.0 - share) * p_default + share * (ptrie_count(personal, slot) / n));
+        probs[slot] = (1.0 - share) * p_default + share * (personal_counts[slot] / n);
     }
+    uint32_t set = 0; // the held letters
+    for (int held = 0; held < node->used; ++held) {
+        int slot = ptrie_held_letters(node)[held];
+        ptrie_held_probs(node)[held] = probs[slot];
+        set |= 1u << slot;
+    }
+    node->end_prob = probs[node->alphabet_size];
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        if (!(set >> slot & 1u) && probs[slot] != 0.0) // a letter only the user wrote
+            ptrie_set_prob(node, slot, probs[slot]);
     ptrie_set_draw_thresholds(node);
 }
 

@@ -162,6 +162,14 @@ inline void ptrie_probs(const ptrie_node *node, double *out) {
         out[ptrie_held_letters(node)[held]] = ptrie_held_probs(node)[held];
     out[node->alphabet_size] = node->end_prob;
 }
+// The counts of every slot, alphabet_size + 1 of them, into out.
+inline void ptrie_counts(const ptrie_node *node, int32_t *out) {
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        out[slot] = 0;
+    for (int held = 0; held < node->used; ++held)
+        out[ptrie_held_letters(node)[held]] = ptrie_held_counts(node)[held];
+    out[node->alphabet_size] = node->end_count;
+}
 // The held entry of letter slot, made (with no child, count 0, probability 0 and the draw
 // threshold of the slot before it, so that draws stay as they were) when it is not held.
 int ptrie_hold(ptrie_node *node, int slot);

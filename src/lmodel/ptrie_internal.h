@@ -189,7 +189,7 @@ void make_room(ptrie_node *node) {
 }
 
 // The number of draws k in 0..32767 with k / 32767.0 < sum, given that many for a smaller sum.
-int draws_below(double sum, int at_least) {
+__attribute__((always_inline)) inline int draws_below(double sum, int at_least) {
     int k = std::max(at_least, (int)std::min(32768.0, sum * 32767.0));
     while (k > at_least && (k - 1) / 32767.0 >= sum)
         --k;
