@@ -94,10 +94,10 @@ void code_sentence(const ptrie_node *root, const sentence &words, text_cost *cos
         const ptrie_node *node = root;
         for (char ch : word) {
             int slot = ptrie_code(ch);
-            cost->add(node ? node->probs[slot] : 0.0);
-            node = node ? node->children[slot] : nullptr;
+            cost->add(node ? ptrie_prob(node, slot) : 0.0);
+            node = node ? ptrie_child(node, slot) : nullptr;
         }
-        cost->add(node ? node->probs[node->alphabet_size] : 0.0);
+        cost->add(node ? ptrie_prob(node, node->alphabet_size) : 0.0);
     }
 }
 
@@ -253,8 +253,8 @@ std::vector<std::string> known_words(const ptrie_node *model) {
         for (const std::string &word : words_of_sentence) {
             const ptrie_node *node = model;
             for (char ch : word)
-                node = node ? node->children[ptrie_code(ch)] : nullptr;
-            if (node && node->counts[node->alphabet_size] > 0)
+                node = node ? ptrie_child(node, ptrie_code(ch)) : nullptr;
+            if (node && ptrie_count(node, node->alphabet_size) > 0)
                 words.push_back(word);
         }
     return words;

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,6 +29,52 @@ static void BM_read_and_normalize_default_model(benchmark::State &state) {
         prune_sub_tree(root);
 }
 BENCHMARK(BM_read_and_normalize_default_model)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A large model, made by bench/large_model.py (600 000 words, 1.4 million nodes) at the path
+// in HEX_LARGE_MODEL, else large-model.mc in the build folder. One load at a time, released
+// before the next: the counters are the resident memory the first load added (the pool keeps
+// its memory for the next) and the bytes of memory a node took.
+static long resident_kb() {
+    FILE *status = fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (fgets(line, sizeof line, status))
+        if (sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+            break;
+    fclose(status);
+    return kb;
+}
+
+static void BM_read_and_normalize_large_model(benchmark::State &state) {
+    const char *path = getenv("HEX_LARGE_MODEL");
+    std::string model = path ? path : HEX_BUILD_DIR "/large-model.mc";
+    long before = resident_kb(), first = 0;
+    int nodes_before = created;
+    int nodes = 0;
+    for (auto _ : state) {
+        ptrie_node *root = ptrie_read(model.c_str());
+        if (!root) {
+            state.SkipWithError(
+                (model + ": " + ptrie_read_error() + " (make it with bench/large_model.py)")
+                    .c_str());
+            break;
+        }
+        ptrie_normalize(root);
+        if (!first) {
+            first = resident_kb() - before;
+            nodes = created - nodes_before;
+        }
+        state.PauseTiming();
+        prune_sub_tree(root);
+        state.ResumeTiming();
+    }
+    state.counters["resident_MB"] = (double)first / 1024.0;
+    state.counters["nodes"] = nodes;
+    state.counters["bytes_per_node"] = nodes ? (double)first * 1024.0 / nodes : 0.0;
+}
+BENCHMARK(BM_read_and_normalize_large_model)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static ptrie_node *loaded_model() {
     static ptrie_node *root = [] {

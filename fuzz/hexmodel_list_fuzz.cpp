@@ -13,13 +13,13 @@ namespace {
 
 const ptrie_node *find(const ptrie_node *node, const char *word) {
     for (; node && *word; ++word)
-        node = node->children[ptrie_code(*word)];
+        node = ptrie_child(node, ptrie_code(*word));
     return node;
 }
 
 int end_count(const ptrie_node *root, const char *word) {
     const ptrie_node *node = find(root, word);
-    return node ? node->counts[node->alphabet_size] : 0;
+    return node ? ptrie_count(node, node->alphabet_size) : 0;
 }
 
 } // namespace

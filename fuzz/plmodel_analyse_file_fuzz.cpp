@@ -39,7 +39,7 @@ long long expected_words(const uint8_t *data, size_t size, int skip_lines) {
 long long root_total(const ptrie_node *root) {
     long long total = 0;
     for (int slot = 0; slot <= root->alphabet_size; ++slot)
-        total += root->counts[slot];
+        total += ptrie_count(root, slot);
     return total;
 }
 

@@ -18,16 +18,16 @@ void check_node(const ptrie_node *node, int depth) {
     long long total = 0;
     double probs = 0.0;
     for (int slot = 0; slot <= node->alphabet_size; ++slot) {
-        if (node->counts[slot] < 0)
+        if (ptrie_count(node, slot) < 0)
             abort();
-        if (slot < node->alphabet_size && node->counts[slot] > 0 && !node->children[slot])
+        if (slot < node->alphabet_size && ptrie_count(node, slot) > 0 && !ptrie_child(node, slot))
             abort();
-        total += node->counts[slot];
-        probs += node->probs[slot];
-        if (node->children[slot])
-            check_node(node->children[slot], depth + 1);
+        total += ptrie_count(node, slot);
+        probs += ptrie_prob(node, slot);
+        if (ptrie_child(node, slot))
+            check_node(ptrie_child(node, slot), depth + 1);
     }
-    if (node->children[node->alphabet_size])
+    if (ptrie_child(node, node->alphabet_size))
         abort();
     if (depth > 0 && total == 0)
         abort();

@@ -93,11 +93,12 @@ TEST(Candidates, AgreeWithEveryWordWeighedOneByOne) {
             std::vector<std::pair<double, std::string>> *all;
             size_t typed;
             void walk(const ptrie_node *node, const std::string &text, double prob) {
-                if (text.size() > typed && node->probs[26] > 0)
-                    all->push_back({-(prob * node->probs[26]), text});
+                if (text.size() > typed && ptrie_prob(node, 26) > 0)
+                    all->push_back({-(prob * ptrie_prob(node, 26)), text});
                 for (int i = 0; i < 26; i++)
-                    if (node->children[i] && node->probs[i] > 0)
-                        walk(node->children[i], text + ptrie_uncode(i), prob * node->probs[i]);
+                    if (ptrie_child(node, i) && ptrie_prob(node, i) > 0)
+                        walk(ptrie_child(node, i), text + ptrie_uncode(i),
+                             prob * ptrie_prob(node, i));
             }
         } w{&all, std::string(prefix).size()};
         w.walk(node_at(root, prefix), prefix, 1.0);

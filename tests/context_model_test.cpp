@@ -66,12 +66,12 @@ class ContextModel : public ::testing::Test {
     // Every word of the trie with its probability P_trie(w).
     static void words_below(const ptrie_node *node, const std::string &prefix, double mass,
                             std::map<std::string, double> *out) {
-        if (node->probs[26] > 0)
-            (*out)[prefix] = mass * node->probs[26];
+        if (ptrie_prob(node, 26) > 0)
+            (*out)[prefix] = mass * ptrie_prob(node, 26);
         for (int slot = 0; slot < 26; ++slot)
-            if (node->children[slot])
-                words_below(node->children[slot], prefix + ptrie_uncode(slot),
-                            mass * node->probs[slot], out);
+            if (ptrie_child(node, slot))
+                words_below(ptrie_child(node, slot), prefix + ptrie_uncode(slot),
+                            mass * ptrie_prob(node, slot), out);
     }
     // P(w | previous) for every word of the trie, from the shares worked out by hand.
     std::map<std::string, double> expected(const std::string &previous) const {
@@ -151,7 +151,7 @@ TEST_F(ContextModel, WithoutContextTheNodesOwnProbabilitiesStand) {
         ptrie_node *node = context_letter_probs(root, c.model, c.previous, c.prefix, probs);
         ASSERT_EQ(node, node_at(root, c.prefix));
         for (int slot = 0; slot < 27; ++slot)
-            EXPECT_EQ(probs[slot], node->probs[slot]) << c.previous << " / " << c.prefix;
+            EXPECT_EQ(probs[slot], ptrie_prob(node, slot)) << c.previous << " / " << c.prefix;
     }
     double untouched[27] = {0.5};
     EXPECT_EQ(context_letter_probs(root, model, "thank", "q", untouched), nullptr);

@@ -19,13 +19,13 @@ namespace {
 using word_counts = std::map<std::string, int>;
 
 void collect(const ptrie_node *node, std::string *word, word_counts *words) {
-    if (node->counts[node->alphabet_size] > 0)
-        (*words)[*word] = node->counts[node->alphabet_size];
+    if (ptrie_count(node, node->alphabet_size) > 0)
+        (*words)[*word] = ptrie_count(node, node->alphabet_size);
     for (int slot = 0; slot < node->alphabet_size; ++slot) {
-        if (!node->children[slot])
+        if (!ptrie_child(node, slot))
             continue;
         word->push_back(ptrie_uncode(slot));
-        collect(node->children[slot], word, words);
+        collect(ptrie_child(node, slot), word, words);
         word->pop_back();
     }
 }

@@ -128,7 +128,7 @@ TEST(DefaultModel, ReadsAndPredictsEverydayEnglish) {
     for (const char *word : {"the", "you", "hello", "because", "tomorrow"}) {
         ptrie_node *end = node_at(root, word);
         ASSERT_NE(end, nullptr) << word;
-        EXPECT_GT(end->counts[26], 0) << word;
+        EXPECT_GT(ptrie_count(end, 26), 0) << word;
     }
     char out[PLMODEL_WORD_CAPACITY];
     plmodel_most_probable(root, "TH", out);

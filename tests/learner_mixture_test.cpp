@@ -43,10 +43,10 @@ struct node_at {
 void collect(const ptrie_node *node, std::string *path, std::vector<node_at> *nodes) {
     nodes->push_back({*path, node});
     for (int slot = 0; slot < node->alphabet_size; ++slot) {
-        if (!node->children[slot])
+        if (!ptrie_child(node, slot))
             continue;
         path->push_back(ptrie_uncode(slot));
-        collect(node->children[slot], path, nodes);
+        collect(ptrie_child(node, slot), path, nodes);
         path->pop_back();
     }
 }
@@ -61,17 +61,22 @@ std::vector<node_at> nodes_of(const ptrie_node *root) {
 const ptrie_node *find(const ptrie_node *root, const std::string &path) {
     for (char ch : path)
         if (root)
-            root = root->children[ptrie_code(ch)];
+            root = ptrie_child(root, ptrie_code(ch));
     return root;
 }
 
 std::vector<double> probs_of(const ptrie_node *node) {
-    return {node->probs, node->probs + node->alphabet_size + 1};
+    std::vector<double> probs;
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        probs.push_back(ptrie_prob(node, slot));
+    return probs;
 }
 
-std::vector<uint16_t> thresholds_of(ptrie_node *node) {
-    const uint16_t *thresholds = ptrie_draw_thresholds(node);
-    return {thresholds, thresholds + ptrie_draw_threshold_slots(node->alphabet_size)};
+std::vector<uint16_t> thresholds_of(const ptrie_node *node) {
+    std::vector<uint16_t> thresholds;
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        thresholds.push_back(ptrie_draw_threshold(node, slot));
+    return thresholds;
 }
 
 // P(word) in the model: every letter step and the end of the word.
@@ -79,10 +84,10 @@ double word_probability(const ptrie_node *root, const std::string &word) {
     double p = 1.0;
     const ptrie_node *node = root;
     for (char ch : word) {
-        p *= node->probs[ptrie_code(ch)];
-        node = node->children[ptrie_code(ch)];
+        p *= ptrie_prob(node, ptrie_code(ch));
+        node = ptrie_child(node, ptrie_code(ch));
     }
-    return p * node->probs[node->alphabet_size];
+    return p * ptrie_prob(node, node->alphabet_size);
 }
 
 class Mixture : public ::testing::Test {
@@ -141,15 +146,16 @@ TEST_F(Mixture, LearnedPathsSumToOneAndFollowTheFormula) {
             // The formula, from the counts: the model's minus the user's are the default ones.
             double n = 0, defaults = 0;
             for (int slot = 0; slot <= node->alphabet_size; ++slot) {
-                n += own->counts[slot];
-                defaults += node->counts[slot] - own->counts[slot];
+                n += ptrie_count(own, slot);
+                defaults += ptrie_count(node, slot) - ptrie_count(own, slot);
             }
             double share = defaults == 0 ? 1.0 : mix.weight * n / (n + mix.half_count);
             for (int slot = 0; slot <= node->alphabet_size; ++slot) {
                 double p_default =
-                    defaults == 0 ? 0.0 : (node->counts[slot] - own->counts[slot]) / defaults;
-                EXPECT_NEAR(node->probs[slot],
-                            (1 - share) * p_default + share * own->counts[slot] / n, 1e-15);
+                    defaults == 0 ? 0.0
+                                  : (ptrie_count(node, slot) - ptrie_count(own, slot)) / defaults;
+                EXPECT_NEAR(ptrie_prob(node, slot),
+                            (1 - share) * p_default + share * ptrie_count(own, slot) / n, 1e-15);
             }
         }
     }
@@ -174,7 +180,7 @@ TEST_F(Mixture, NodesTheUserNeverReachedKeepExactlyTheDefault) {
         ptrie_node *node = const_cast<ptrie_node *>(find(model, at.path));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(probs_of(node), probs_of(at.node));
-        EXPECT_EQ(thresholds_of(node), thresholds_of(const_cast<ptrie_node *>(at.node)));
+        EXPECT_EQ(thresholds_of(node), thresholds_of(at.node));
         ++compared;
     }
     EXPECT_GT(compared, 5); // dog, they, then, ... and cat, which the user left with cats
@@ -217,7 +223,7 @@ TEST_F(Mixture, SampledCompletionsMatchTheMixture) {
     plmodel_release_completions(table);
     std::vector<std::string> words;
     for (const node_at &at : nodes_of(model))
-        if (at.node->probs[at.node->alphabet_size] > 0)
+        if (ptrie_prob(at.node, at.node->alphabet_size) > 0)
             words.push_back(at.path);
     ASSERT_EQ(words.size(), 9u);
     double chi_squared = 0.0, total = 0.0;

@@ -43,15 +43,15 @@ ptrie_node *model_of(const word_counts &words) {
 }
 
 void collect(const ptrie_node *node, std::string *word, word_counts *words, std::vector<int> *ids) {
-    if (node->counts[node->alphabet_size] > 0) {
-        (*words)[*word] = node->counts[node->alphabet_size];
+    if (ptrie_count(node, node->alphabet_size) > 0) {
+        (*words)[*word] = ptrie_count(node, node->alphabet_size);
         ids->push_back(node->word_id);
     }
     for (int slot = 0; slot < node->alphabet_size; ++slot) {
-        if (!node->children[slot])
+        if (!ptrie_child(node, slot))
             continue;
         word->push_back(ptrie_uncode(slot));
-        collect(node->children[slot], word, words, ids);
+        collect(ptrie_child(node, slot), word, words, ids);
         word->pop_back();
     }
 }
@@ -79,26 +79,28 @@ double word_probability(const ptrie_node *root, const char *word) {
     double p = 1.0;
     const ptrie_node *node = root;
     for (const char *ch = word; *ch; ++ch) {
-        p *= node->probs[ptrie_code(*ch)];
-        node = node->children[ptrie_code(*ch)];
+        p *= ptrie_prob(node, ptrie_code(*ch));
+        node = ptrie_child(node, ptrie_code(*ch));
         if (!node)
             return 0.0;
     }
-    return p * node->probs[node->alphabet_size];
+    return p * ptrie_prob(node, node->alphabet_size);
 }
 
 ptrie_node *end_node_of(ptrie_node *root, const char *word) {
     for (const char *ch = word; *ch && root; ++ch)
-        root = root->children[ptrie_code(*ch)];
+        root = ptrie_child(root, ptrie_code(*ch));
     return root;
 }
 
 // The probabilities of every node, in pre-order.
 std::vector<double> all_probs(const ptrie_node *node) {
-    std::vector<double> probs(node->probs, node->probs + node->alphabet_size + 1);
+    std::vector<double> probs;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot]) {
-            std::vector<double> below = all_probs(node->children[slot]);
+        probs.push_back(ptrie_prob(node, slot));
+    for (int slot = 0; slot <= node->alphabet_size; ++slot)
+        if (ptrie_child(node, slot)) {
+            std::vector<double> below = all_probs(ptrie_child(node, slot));
             probs.insert(probs.end(), below.begin(), below.end());
         }
     return probs;
@@ -212,9 +214,9 @@ TEST_F(Learner, TakenBackCommitsUncountAndReleaseWhatTheyCreated) {
     learner_withdraw(learning, "CAT");
     learner_withdraw(learning, "ZEBRA"); // one standing commit left: unknown again
     EXPECT_EQ(words_of(model), start);
-    EXPECT_EQ(model->children['z' - 'a'], nullptr);
-    EXPECT_EQ(model->counts['z' - 'a'], 0);
-    EXPECT_DOUBLE_EQ(model->probs['z' - 'a'], 0.0);
+    EXPECT_EQ(ptrie_child(model, 'z' - 'a'), nullptr);
+    EXPECT_EQ(ptrie_count(model, 'z' - 'a'), 0);
+    EXPECT_DOUBLE_EQ(ptrie_prob(model, 'z' - 'a'), 0.0);
     EXPECT_EQ(words_of(learner_counts(learning)), word_counts{});
     learner_commit(learning, "ZEBRA"); // stands twice again
     EXPECT_EQ(words_of(model).at("zebra"), 2);
@@ -400,7 +402,7 @@ TEST(LearnerMerge, CountsAddAlongEachWordsPathWithFreshIds) {
     ptrie_node *from = model_of({{"then", 2}, {"thy", 3}, {"a", 1}});
     ASSERT_EQ(learner_add_words(into, from), 1);
     EXPECT_EQ(words_of(into), (word_counts{{"a", 1}, {"the", 50}, {"then", 7}, {"thy", 3}}));
-    EXPECT_EQ(into->counts['t' - 'a'], 60);
+    EXPECT_EQ(ptrie_count(into, 't' - 'a'), 60);
     EXPECT_TRUE(ids_unique(into));
     ptrie_node *full = model_of({{"then", 2147483647}});
     EXPECT_EQ(learner_add_words(into, full), 0);

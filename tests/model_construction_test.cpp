@@ -26,17 +26,17 @@ TEST(Corpus, CasesShareNodesAndTheFirstOccurrenceKeepsItsLetter) {
     uniq_id = 1;
     ptrie_node *root = analyse(skipped_lines() + "The, cat, the. CAT\n");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->counts[ptrie_code('t')], 2);
-    EXPECT_EQ(root->counts[ptrie_code('c')], 2);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('t')), 2);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('c')), 2);
     int counted = 0;
     for (int slot = 0; slot <= 26; ++slot)
-        counted += root->counts[slot];
+        counted += ptrie_count(root, slot);
     EXPECT_EQ(counted, 4) << "no word of the skipped lines counts";
     ptrie_node *the = node_at(root, "the"), *cat = node_at(root, "cat");
     EXPECT_EQ(the->word_id, 1);
     EXPECT_EQ(cat->word_id, 2);
-    EXPECT_EQ(the->counts[26], 2);
-    EXPECT_EQ(cat->counts[26], 2);
+    EXPECT_EQ(ptrie_count(the, 26), 2);
+    EXPECT_EQ(ptrie_count(cat, 26), 2);
     EXPECT_EQ(node_at(root, "t")->letter, 'T');
     EXPECT_EQ(node_at(root, "th")->letter, 'h');
     EXPECT_EQ(node_at(root, "c")->letter, 'c');
@@ -71,12 +71,12 @@ TEST(Corpus, LinesAreReadInPiecesOf1023Characters) {
         ASSERT_NE(root, nullptr) << c.name;
         int total = 0;
         for (int slot = 0; slot <= 26; ++slot)
-            total += root->counts[slot];
+            total += ptrie_count(root, slot);
         EXPECT_EQ(total, (int)c.words.size()) << c.name;
         for (const std::string &word : c.words) {
             ptrie_node *end = node_at(root, word);
             ASSERT_NE(end, nullptr) << c.name << ": " << word;
-            EXPECT_EQ(end->counts[26], 1) << c.name << ": " << word;
+            EXPECT_EQ(ptrie_count(end, 26), 1) << c.name << ": " << word;
         }
         prune_sub_tree(root);
     }
@@ -96,8 +96,8 @@ TEST(Corpus, AFileWithoutLinesPastTheSkippedOnesAddsNothing) {
 TEST(Corpus, FilesAddUpInOneTrie) {
     ptrie_node *root = analyse(skipped_lines() + "one two\n");
     ASSERT_EQ(analyse(skipped_lines() + "two\n", root), root);
-    EXPECT_EQ(node_at(root, "one")->counts[26], 1);
-    EXPECT_EQ(node_at(root, "two")->counts[26], 2);
+    EXPECT_EQ(ptrie_count(node_at(root, "one"), 26), 1);
+    EXPECT_EQ(ptrie_count(node_at(root, "two"), 26), 2);
     prune_sub_tree(root);
 }
 
@@ -154,9 +154,9 @@ TEST(Prune, WithoutThresholdsOnlySubtreesWithoutAWordGo) {
     EXPECT_EQ(has_word, 1);
     EXPECT_EQ(destroyed - destroyed_before, 1);
     EXPECT_EQ(node_at(root, "ab"), nullptr);
-    EXPECT_EQ(node_at(root, "a")->counts[ptrie_code('b')], 0);
-    EXPECT_EQ(node_at(root, "a")->counts[ptrie_code('c')], 2);
-    EXPECT_EQ(root->counts[0], 3) << "counts below thresholds are kept";
+    EXPECT_EQ(ptrie_count(node_at(root, "a"), ptrie_code('b')), 0);
+    EXPECT_EQ(ptrie_count(node_at(root, "a"), ptrie_code('c')), 2);
+    EXPECT_EQ(ptrie_count(root, 0), 3) << "counts below thresholds are kept";
     prune_sub_tree(root);
 }
 
@@ -172,14 +172,14 @@ TEST(Prune, ThresholdsCutLowSlotsAndLowerTheBandBelowFiveTimesTheCount) {
     int has_word = 0;
     EXPECT_EQ(ptrie_prune(root, 2, 0.0, &has_word), 2);
     EXPECT_EQ(node_at(root, "x"), nullptr);
-    EXPECT_EQ(root->counts[ptrie_code('x')], 0);
-    EXPECT_EQ(root->counts[ptrie_code('y')], 1);
-    EXPECT_EQ(node_at(root, "y")->counts[ptrie_code('e')], 3);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('x')), 0);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('y')), 1);
+    EXPECT_EQ(ptrie_count(node_at(root, "y"), ptrie_code('e')), 3);
     EXPECT_NE(node_at(root, "yes"), nullptr);
     EXPECT_EQ(node_at(root, "q"), nullptr);
-    EXPECT_EQ(root->counts[ptrie_code('q')], 0);
-    EXPECT_EQ(node_at(root, "t")->counts[ptrie_code('o')], 7) << "to, 9, lies in t's band";
-    EXPECT_EQ(node_at(root, "the")->counts[26], 40);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('q')), 0);
+    EXPECT_EQ(ptrie_count(node_at(root, "t"), ptrie_code('o')), 7) << "to, 9, lies in t's band";
+    EXPECT_EQ(ptrie_count(node_at(root, "the"), 26), 40);
 
     // A ratio cuts what is rare at its own node; a node with no counts stops at once.
     ptrie_node *ratio_root = trie_of({"aa", "aa", "aa", "ab"});
@@ -203,7 +203,7 @@ TEST(Prune, RemovedCountsGoToTheRemainingSlots) {
     ptrie_node *read = ptrie_read(path.c_str());
     ASSERT_NE(read, nullptr) << ptrie_read_error();
     ptrie_normalize(read);
-    EXPECT_EQ(read->probs[0], 1.0); // was 30 / 31
+    EXPECT_EQ(ptrie_prob(read, 0), 1.0); // was 30 / 31
     prune_sub_tree(root);
     prune_sub_tree(read);
 }
@@ -216,13 +216,13 @@ TEST(RareWords, WordsBelowTheCountLeaveTheirPathsAndEmptySubtrees) {
     int destroyed_before = destroyed;
     EXPECT_EQ(ptrie_remove_rare_words(root, 20), 7);
     EXPECT_EQ(destroyed - destroyed_before, 4); // then's n, and c, ca, cat
-    EXPECT_EQ(root->counts[ptrie_code('t')], 30);
-    EXPECT_EQ(root->counts[ptrie_code('c')], 0);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('t')), 30);
+    EXPECT_EQ(ptrie_count(root, ptrie_code('c')), 0);
     EXPECT_EQ(node_at(root, "c"), nullptr);
     EXPECT_EQ(node_at(root, "then"), nullptr);
     ptrie_node *the = node_at(root, "the");
-    EXPECT_EQ(the->counts[ptrie_code('n')], 0);
-    EXPECT_EQ(the->counts[26], 30);
+    EXPECT_EQ(ptrie_count(the, ptrie_code('n')), 0);
+    EXPECT_EQ(ptrie_count(the, 26), 30);
     EXPECT_NE(the->word_id, 0);
     prune_sub_tree(root);
 }

@@ -169,10 +169,10 @@ TEST(ModelReaderLimits, CountsBeyondTheSignedRangeAreRefusedAndLargeSumsNormalis
             continue;
         }
         ptrie_normalize(outcome.root);
-        EXPECT_NEAR(outcome.root->probs[0], 1.0 / 3, 1e-12);
-        EXPECT_NEAR(outcome.root->probs[1], 1.0 / 3, 1e-12);
-        EXPECT_NEAR(outcome.root->probs[PTRIE_ALPHABET], 1.0 / 3, 1e-12);
-        EXPECT_DOUBLE_EQ(outcome.root->children[0]->probs[PTRIE_ALPHABET], 1.0);
+        EXPECT_NEAR(ptrie_prob(outcome.root, 0), 1.0 / 3, 1e-12);
+        EXPECT_NEAR(ptrie_prob(outcome.root, 1), 1.0 / 3, 1e-12);
+        EXPECT_NEAR(ptrie_prob(outcome.root, PTRIE_ALPHABET), 1.0 / 3, 1e-12);
+        EXPECT_DOUBLE_EQ(ptrie_prob(ptrie_child(outcome.root, 0), PTRIE_ALPHABET), 1.0);
         hashtable *table = plmodel_monte_carlo(outcome.root, "", 50);
         EXPECT_NE(table, nullptr);
         plmodel_release_completions(table);

@@ -119,7 +119,7 @@ TEST_F(Queries, MonteCarloFrequenciesAreMultiplesOfTheSampleShareSummingToOne) {
             ptrie_node *end = node_at(root, word);
             ASSERT_NE(end, nullptr) << word;
             EXPECT_EQ(slot.key, end->word_id) << word;
-            EXPECT_GT(end->counts[26], 0) << word;
+            EXPECT_GT(ptrie_count(end, 26), 0) << word;
         }
         EXPECT_NEAR(sum, 1.0, 1e-12);
         plmodel_release_completions(table);
@@ -163,7 +163,7 @@ TEST(MonteCarlo, ALongWordIsCutAt49CharactersUnderItsOwnKey) {
 
 TEST(MonteCarlo, ADrawnLetterWithoutAChildGivesNull) {
     ptrie_node *root = ptrie_create(26);
-    root->counts[2] = 1; // c has a count, but no node
+    ptrie_set_count(root, 2, 1); // c has a count, but no node
     ptrie_normalize(root);
     EXPECT_EQ(plmodel_monte_carlo(root, "", 200), nullptr);
     prune_sub_tree(root);

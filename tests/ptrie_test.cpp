@@ -53,12 +53,12 @@ TEST(ModelFile, ARootAloneIs225BytesAndReadsAsAnEmptyModel) {
     EXPECT_EQ(read->letter, '*');
     EXPECT_EQ(read->word_id, 0);
     for (int slot = 0; slot <= 26; ++slot) {
-        EXPECT_EQ(read->counts[slot], 0);
-        EXPECT_EQ(read->children[slot], nullptr);
+        EXPECT_EQ(ptrie_count(read, slot), 0);
+        EXPECT_EQ(ptrie_child(read, slot), nullptr);
     }
     ptrie_normalize(read); // no counts: the probabilities stay 0 rather than 0 / 0
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(read->probs[slot], 0.0);
+        EXPECT_EQ(ptrie_prob(read, slot), 0.0);
     prune_sub_tree(root);
     prune_sub_tree(read);
 }
@@ -95,10 +95,10 @@ void expect_same_tree(const ptrie_node *a, const ptrie_node *b, const std::strin
     EXPECT_EQ(a->letter, b->letter) << path;
     EXPECT_EQ(a->word_id, b->word_id) << path;
     for (int slot = 0; slot <= a->alphabet_size; ++slot) {
-        EXPECT_EQ(a->counts[slot], b->counts[slot]) << path << " slot " << slot;
-        ASSERT_EQ(a->children[slot] == nullptr, b->children[slot] == nullptr) << path;
-        if (a->children[slot])
-            expect_same_tree(a->children[slot], b->children[slot], path + ptrie_uncode(slot));
+        EXPECT_EQ(ptrie_count(a, slot), ptrie_count(b, slot)) << path << " slot " << slot;
+        ASSERT_EQ(ptrie_child(a, slot) == nullptr, ptrie_child(b, slot) == nullptr) << path;
+        if (ptrie_child(a, slot))
+            expect_same_tree(ptrie_child(a, slot), ptrie_child(b, slot), path + ptrie_uncode(slot));
     }
 }
 
@@ -117,7 +117,7 @@ TEST(ModelFile, WriteAndReadBackKeepShapeLettersCountsAndIds) {
     expect_same_tree(root, read);
     EXPECT_EQ(node_at(read, "t")->letter, 'T');
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(read->probs[slot], 0.0) << "probabilities appear only when normalised";
+        EXPECT_EQ(ptrie_prob(read, slot), 0.0) << "probabilities appear only when normalised";
     prune_sub_tree(root);
     prune_sub_tree(read);
 }
@@ -126,27 +126,33 @@ void expect_normalised(const ptrie_node *node) {
     double sum = 0.0, count_sum = 0.0;
     bool leaf = true;
     for (int slot = 0; slot <= 26; ++slot) {
-        sum += node->probs[slot];
-        count_sum += node->counts[slot];
-        leaf = leaf && !node->children[slot];
+        sum += ptrie_prob(node, slot);
+        count_sum += ptrie_count(node, slot);
+        leaf = leaf && !ptrie_child(node, slot);
     }
     EXPECT_NEAR(sum, 1.0, 1e-12);
     for (int slot = 0; slot <= 26; ++slot)
-        EXPECT_EQ(node->probs[slot], node->counts[slot] / count_sum);
+        EXPECT_EQ(ptrie_prob(node, slot), ptrie_count(node, slot) / count_sum);
     if (leaf) {
-        EXPECT_EQ(node->probs[26], 1.0);
+        EXPECT_EQ(ptrie_prob(node, 26), 1.0);
     }
     for (int slot = 0; slot <= 26; ++slot)
-        if (node->children[slot])
-            expect_normalised(node->children[slot]);
+        if (ptrie_child(node, slot))
+            expect_normalised(ptrie_child(node, slot));
 }
 
 TEST(Normalize, EveryNodeSumsToOneAndLeavesEndTheWord) {
     ptrie_node *root = trie_of({"the", "the", "then", "a", "an", "and", "zebra"});
     ptrie_normalize(root);
     expect_normalised(root);
-    EXPECT_DOUBLE_EQ(node_at(root, "the")->probs[26], 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(ptrie_prob(node_at(root, "the"), 26), 2.0 / 3.0);
     prune_sub_tree(root);
+}
+
+// The slot a draw k chooses at node, 27 when none.
+int drawn_slot(const ptrie_node *node, int k) {
+    int entry = ptrie_draw_index(node, k);
+    return entry < node->used ? ptrie_held_letters(node)[entry] : 26 + (entry - node->used);
 }
 
 // The slot the sampling rule chooses for a draw k: the first whose running sum of
@@ -154,7 +160,7 @@ TEST(Normalize, EveryNodeSumsToOneAndLeavesEndTheWord) {
 int slot_by_running_sum(const ptrie_node *node, int k) {
     double r = k / 32767.0, sum = 0.0;
     for (int slot = 0; slot <= 26; ++slot) {
-        sum += node->probs[slot];
+        sum += ptrie_prob(node, slot);
         if (sum > r)
             return slot;
     }
@@ -177,17 +183,86 @@ TEST(Normalize, DrawThresholdsChooseTheSlotsOfTheRunningSums) {
     for (const auto &c : cases) {
         ptrie_node *node = ptrie_create(26);
         for (auto [slot, count] : c.counts)
-            node->counts[slot] = count;
+            ptrie_set_count(node, slot, count);
         ptrie_normalize(node);
-        const uint16_t *thresholds = ptrie_draw_thresholds(node);
         for (int k = 0; k <= 32767; ++k) {
-            int at_most = 0;
-            for (int slot = 0; slot < ptrie_draw_threshold_slots(26); ++slot)
-                at_most += thresholds[slot] <= k;
-            ASSERT_EQ(at_most, slot_by_running_sum(node, k)) << c.name << ", draw " << k;
+            int entry = ptrie_draw_index(node, k);
+            int drawn =
+                entry < node->used ? ptrie_held_letters(node)[entry] : 26 + (entry - node->used);
+            ASSERT_EQ(drawn, slot_by_running_sum(node, k)) << c.name << ", draw " << k;
+            int at_most = 0; // the first slot whose threshold exceeds k
+            for (int slot = 0; slot <= 27; ++slot)
+                at_most += ptrie_draw_threshold(node, slot) <= k;
+            ASSERT_EQ(at_most, drawn) << c.name << ", draw " << k;
         }
         prune_sub_tree(node);
     }
+}
+
+TEST(Slots, SlotsHeldInAnyOrderReadBackAndStayInLetterOrder) {
+    const int order[] = {13, 2, 25, 0,  7,  19, 1,  24, 12, 3,  4,  5,  6,
+                         8,  9, 10, 11, 14, 15, 16, 17, 18, 20, 21, 22, 23};
+    ptrie_node *node = ptrie_create(26);
+    std::vector<ptrie_node *> children(26, nullptr);
+    for (int slot : order) {
+        children[slot] = ptrie_add_child(node, slot);
+        ptrie_set_count(node, slot, 100 + slot);
+        ptrie_set_prob(node, slot, slot / 1000.0);
+        for (int other = 0; other < 26; ++other) { // every slot, as the arrays grow and move
+            ASSERT_EQ(ptrie_child(node, other), children[other]) << slot << " / " << other;
+            ASSERT_EQ(ptrie_count(node, other), children[other] ? 100 + other : 0);
+            ASSERT_EQ(ptrie_prob(node, other), children[other] ? other / 1000.0 : 0.0);
+        }
+    }
+    EXPECT_EQ(children[7]->letter, 'h');
+    EXPECT_EQ(ptrie_add_child(node, 7), children[7]) << "a child is made once";
+    for (int held = 0; held < 26; ++held)
+        EXPECT_EQ(ptrie_held_letters(node)[held], held);
+    ptrie_set_count(node, 26, 9);
+    EXPECT_EQ(ptrie_count(node, 26), 9);
+    EXPECT_EQ(ptrie_child(node, 26), nullptr);
+    prune_sub_tree(node);
+}
+
+TEST(Slots, ASlotAddedAfterNormalisingLeavesEveryDrawAsItWas) {
+    for (int added : {0, 5, 25}) {
+        ptrie_node *node = ptrie_create(26);
+        ptrie_set_count(node, 3, 2);
+        ptrie_set_count(node, 17, 5);
+        ptrie_set_count(node, 26, 1);
+        ptrie_normalize(node);
+        std::vector<int> before;
+        for (int k = 0; k <= 32767; ++k)
+            before.push_back(drawn_slot(node, k));
+        ptrie_add_child(node, added);
+        for (int k = 0; k <= 32767; ++k)
+            ASSERT_EQ(drawn_slot(node, k), before[(size_t)k]) << "slot " << added << ", draw " << k;
+        prune_sub_tree(node);
+    }
+}
+
+TEST(Slots, AModelReadFromAFileTakesNewWordsAsOneBuiltByInsertion) {
+    const std::vector<std::string> first = {"the", "then", "cat", "a"};
+    const std::vector<std::string> more = {"than", "ban", "thy", "catalogue", "ab", "z"};
+    std::string path = scratch_path("grow.mc");
+    ptrie_node *built = trie_of(first);
+    ASSERT_EQ(ptrie_write_checked(built, path.c_str()), 1);
+    ptrie_node *read = ptrie_read(path.c_str());
+    ASSERT_NE(read, nullptr) << ptrie_read_error();
+    const ptrie_node *th = node_at(read, "th");
+    int next_id = uniq_id;
+    for (const std::string &word : more)
+        ptrie_insert(built, word.c_str());
+    uniq_id = next_id; // the same ids for the same new words
+    for (const std::string &word : more)
+        ptrie_insert(read, word.c_str());
+    EXPECT_EQ(node_at(read, "th"), th) << "nodes stay where they are as their slots grow";
+    std::string built_path = scratch_path("built.mc");
+    ASSERT_EQ(ptrie_write_checked(built, built_path.c_str()), 1);
+    ASSERT_EQ(ptrie_write_checked(read, path.c_str()), 1);
+    EXPECT_EQ(read_bytes(path), read_bytes(built_path));
+    prune_sub_tree(built);
+    prune_sub_tree(read);
 }
 
 // ---- Damaged files ----

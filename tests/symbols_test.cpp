@@ -253,8 +253,8 @@ TEST_F(Symbols, TheWordsLearnedHoldNeitherMarksNorCapitals) {
     for (const char *word : {"hello", "world", "dont", "see"}) {
         const ptrie_node *at = learner_counts(personal_model);
         for (const char *c = word; at && *c; c++)
-            at = at->children[ptrie_code(*c)];
-        learned[word] = at ? at->counts[at->alphabet_size] : 0;
+            at = ptrie_child(at, ptrie_code(*c));
+        learned[word] = at ? ptrie_count(at, at->alphabet_size) : 0;
     }
     EXPECT_EQ(learned,
               (std::map<std::string, int>{{"hello", 1}, {"world", 1}, {"dont", 1}, {"see", 1}}));

@@ -102,7 +102,7 @@ static void model_failure(const std::string &path, const char *reason) {
 
 static bool holds_a_word(const ptrie_node *root) {
     for (int i = 0; i <= root->alphabet_size; i++)
-        if (root->counts[i] > 0)
+        if (ptrie_count(root, i) > 0)
             return true;
     return false;
 }
@@ -130,11 +130,11 @@ static void read_model(const std::string &path) {
 // The model file and its size, on stderr at start-up: which model the forces come from.
 static void count_model(const ptrie_node *node, long *words, long *nodes) {
     ++*nodes;
-    if (node->counts[node->alphabet_size] > 0)
+    if (ptrie_count(node, node->alphabet_size) > 0)
         ++*words;
     for (int i = 0; i < node->alphabet_size; i++)
-        if (node->children[i])
-            count_model(node->children[i], words, nodes);
+        if (ptrie_child(node, i))
+            count_model(ptrie_child(node, i), words, nodes);
 }
 
 static void announce_model(const std::string &path) {

@@ -67,18 +67,20 @@ int plmodel_best_completions(ptrie_node *root, const char *prefix, int n, word_c
         }
         const ptrie_node *node = top.node;
         const int end = node->alphabet_size;
-        if (top.text.size() > typed.size() && node->probs[end] > 0.0) {
-            const double prob = top.prob * node->probs[end];
+        if (top.text.size() > typed.size() && ptrie_prob(node, end) > 0.0) {
+            const double prob = top.prob * ptrie_prob(node, end);
             queue.push({prob, rank_of(prob), top.text, nullptr});
         }
         if (top.text.size() + 1 >= CANDIDATE_WORD_CAPACITY)
             continue;
-        for (int slot = 0; slot < end; slot++)
-            if (node->children[slot] && node->probs[slot] > 0.0) {
-                const double prob = top.prob * node->probs[slot];
-                queue.push(
-                    {prob, rank_of(prob), top.text + ptrie_uncode(slot), node->children[slot]});
+        for (int held = 0; held < node->used; held++) { // in letter order
+            ptrie_node *child = ptrie_held_children(node)[held];
+            if (child && ptrie_held_probs(node)[held] > 0.0) {
+                const double prob = top.prob * ptrie_held_probs(node)[held];
+                queue.push({prob, rank_of(prob),
+                            top.text + ptrie_uncode(ptrie_held_letters(node)[held]), child});
             }
+        }
     }
     return found;
 }

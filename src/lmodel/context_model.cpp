@@ -226,16 +226,14 @@ struct vocabulary_walk {
         if (!word)
             return false;
         const ptrie_node *child =
-            word[walked] ? path[walked]->children[ptrie_code(word[walked])] : nullptr;
+            word[walked] ? ptrie_child(path[walked], ptrie_code(word[walked])) : nullptr;
         if (child) {
             path[++walked] = child;
             ptrie_prefetch_draw(child);
             return true;
         }
-        // The word id lies in the node's head; the end count, further on, is read only where
-        // a word may end.
         const ptrie_node *node = path[walked];
-        if (!word[walked] && node->word_id != 0 && node->counts[node->alphabet_size] > 0)
+        if (!word[walked] && node->word_id != 0 && node->end_count > 0)
             (*ids)[at] = node->word_id;
         if (++at == end) {
             word = nullptr;
@@ -452,7 +450,7 @@ ptrie_node *walk(ptrie_node *root, const char *prefix, double *mass) {
         ptrie_node *next = plmodel_walk_tree(node, *ch);
         if (!next)
             return nullptr;
-        reach *= node->probs[ptrie_code(*ch)];
+        reach *= ptrie_prob(node, ptrie_code(*ch));
         node = next;
     }
     *mass = reach;
@@ -627,8 +625,8 @@ void context_model_release(context_model *model) {
 static int32_t word_id_in(const ptrie_node *root, const char *word) {
     const ptrie_node *node = root;
     for (const char *c = word; *c && node; c++)
-        node = ptrie_isletter(*c) ? node->children[ptrie_code(*c)] : nullptr;
-    return node && node->counts[node->alphabet_size] > 0 ? node->word_id : 0;
+        node = ptrie_isletter(*c) ? ptrie_child(node, ptrie_code(*c)) : nullptr;
+    return node && ptrie_count(node, node->alphabet_size) > 0 ? node->word_id : 0;
 }
 
 void context_model_mix_user(context_model *model, const ptrie_node *root, const char *previous,
@@ -715,7 +713,7 @@ ptrie_node *context_letter_probs(ptrie_node *root, const context_model *model, c
         return nullptr;
     context_view view;
     if (!view.open(model, previous, prefix)) {
-        memcpy(probs27, node->probs, 27 * sizeof(double));
+        ptrie_probs(node, probs27);
         return node;
     }
     // The followers that go on with each character add their shares to it.
@@ -723,9 +721,11 @@ ptrie_node *context_letter_probs(ptrie_node *root, const context_model *model, c
     split_by_next(model, view.lo, view.hi, view.length, from, to);
     double trie = view.backoff * mass;
     double total = view.share + trie;
+    double own[27];
+    ptrie_probs(node, own);
     for (int slot = 0; slot < 27; ++slot) {
         double followed = range_share(model, view.context, from[slot], to[slot]);
-        probs27[slot] = (followed + trie * node->probs[slot]) / total;
+        probs27[slot] = (followed + trie * own[slot]) / total;
     }
     return node;
 }
@@ -801,7 +801,7 @@ double context_word_probability(ptrie_node *root, const context_model *model, co
     ptrie_node *node = walk(root, word, &mass);
     if (!node)
         return 0.0;
-    double trie = mass * node->probs[node->alphabet_size];
+    double trie = mass * ptrie_prob(node, node->alphabet_size);
     const context_entry *context = find_context(model, previous);
     char small[CONTEXT_WORD_LETTERS + 1];
     if (!context || !small_letters(word, small))
@@ -885,16 +885,17 @@ int context_top_words(ptrie_node *root, const context_model *model, const char *
         uint32_t from[27], to[27];
         split_by_next(model, path.lo, path.hi, (size_t)path.depth, from, to);
         int end = node->alphabet_size;
-        double word = backoff * path.mass * node->probs[end] + followed(from[26], to[26]);
+        double word = backoff * path.mass * ptrie_prob(node, end) + followed(from[26], to[26]);
         if (word > 0.0)
             queue.push({word, item.path, true});
         if (path.depth == longest_word)
             continue;
-        for (int slot = 0; slot < end; ++slot) {
-            const ptrie_node *child = node->children[slot];
+        for (int held = 0; held < node->used; ++held) { // in letter order
+            const ptrie_node *child = ptrie_held_children(node)[held];
             if (!child)
                 continue;
-            double reach = path.mass * node->probs[slot];
+            int slot = ptrie_held_letters(node)[held];
+            double reach = path.mass * ptrie_held_probs(node)[held];
             double bound = backoff * reach + followed(from[slot], to[slot]);
             if (bound <= 0.0)
                 continue;

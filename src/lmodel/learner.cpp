@@ -171,41 +171,55 @@ ptrie_node *end_node(ptrie_node *root, const std::string &word) {
     for (char ch : word) {
         if (!node)
             break;
-        node = node->children[ptrie_code(ch)];
+        node = ptrie_child(node, ptrie_code(ch));
     }
     return node;
 }
 
 bool knows(ptrie_node *model, const std::string &word) {
     ptrie_node *node = end_node(model, word);
-    return node && node->counts[node->alphabet_size] > 0;
+    return node && ptrie_count(node, node->alphabet_size) > 0;
 }
 
 // The probabilities and draw thresholds of one model node, given the user's node on the same
 // path (null where the user's words do not pass).
 void mix_node(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal) {
-    int slots = node->alphabet_size + 1;
-    int64_t own = 0;
-    if (personal)
-        for (int slot = 0; slot < slots; ++slot)
-            own += personal->counts[slot];
+    int64_t own = personal ? ptrie_count_sum(personal) : 0;
     if (own == 0 || mixture.weight <= 0.0) {
         ptrie_normalize_node(node); // exactly the default where the user wrote nothing
         return;
     }
+    int32_t counts[PTRIE_ALPHABET + 1], personal_counts[PTRIE_ALPHABET + 1];
+    ptrie_counts(node, counts);
+    ptrie_counts(personal, personal_counts);
+    // A slot that neither holds is 0 in both, and so is its probability.
+    uint64_t in_use = (uint64_t)(node->held | personal->held) | 1ull << node->alphabet_size;
     int64_t default_counts[PTRIE_ALPHABET + 1];
     int64_t default_total = 0;
-    for (int slot = 0; slot < slots; ++slot) {
+    for (uint64_t rest = in_use; rest; rest &= rest - 1) {
+        int slot = __builtin_ctzll(rest);
         default_counts[slot] =
-            std::max<int64_t>(0, (int64_t)node->counts[slot] - (int64_t)personal->counts[slot]);
+            std::max<int64_t>(0, (int64_t)counts[slot] - (int64_t)personal_counts[slot]);
         default_total += default_counts[slot];
     }
     double n = (double)own;
     double share = default_total == 0 ? 1.0 : mixture.weight * n / (n + mixture.half_count);
-    for (int slot = 0; slot < slots; ++slot) {
+    double probs[PTRIE_ALPHABET + 1] = {};
+    for (uint64_t rest = in_use; rest; rest &= rest - 1) {
+        int slot = __builtin_ctzll(rest);
         double p_default = default_total == 0 ? 0.0 : default_counts[slot] / (double)default_total;
-        node->probs[slot] = (1.0 - share) * p_default + share * (personal->counts[slot] / n);
+        probs[slot] = (1.0 - share) * p_default + share * (personal_counts[slot] / n);
     }
+    uint32_t set = 0; // the held letters
+    for (int held = 0; held < node->used; ++held) {
+        int slot = ptrie_held_letters(node)[held];
+        ptrie_held_probs(node)[held] = probs[slot];
+        set |= 1u << slot;
+    }
+    node->end_prob = probs[node->alphabet_size];
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        if (!(set >> slot & 1u) && probs[slot] != 0.0) // a letter only the user wrote
+            ptrie_set_prob(node, slot, probs[slot]);
     ptrie_set_draw_thresholds(node);
 }
 
@@ -216,19 +230,22 @@ void mix_path(learner *learning, const std::string &word) {
     mix_node(learning->mixture, node, personal);
     for (char ch : word) {
         int slot = ptrie_code(ch);
-        node = node->children[slot];
+        node = ptrie_child(node, slot);
         if (!node)
             return;
-        personal = personal ? personal->children[slot] : nullptr;
+        personal = personal ? ptrie_child(personal, slot) : nullptr;
         mix_node(learning->mixture, node, personal);
     }
 }
 
 void mix_below(const learner_mixture &mixture, ptrie_node *node, const ptrie_node *personal) {
     mix_node(mixture, node, personal);
-    for (int slot = 0; slot < personal->alphabet_size; ++slot)
-        if (personal->children[slot] && node->children[slot])
-            mix_below(mixture, node->children[slot], personal->children[slot]);
+    for (int held = 0; held < personal->used; ++held) {
+        const ptrie_node *own = ptrie_held_children(personal)[held];
+        ptrie_node *child = ptrie_child(node, ptrie_held_letters(personal)[held]);
+        if (own && child)
+            mix_below(mixture, child, own);
+    }
 }
 
 // The refiner of the model: every node the user's words pass through.
@@ -238,8 +255,10 @@ void mix_all(ptrie_node *root, void *context) {
 }
 
 bool in_use(const ptrie_node *node) {
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->counts[slot] > 0 || node->children[slot])
+    if (node->end_count > 0)
+        return true;
+    for (int held = 0; held < node->used; ++held)
+        if (ptrie_held_counts(node)[held] > 0 || ptrie_held_children(node)[held])
             return true;
     return false;
 }
@@ -250,21 +269,18 @@ bool learner_count_in(ptrie_node *root, const std::string &word, int count, int3
     const ptrie_node *probe = root;
     for (size_t at = 0; probe && at <= word.size(); ++at) {
         int slot = at < word.size() ? ptrie_code(word[at]) : probe->alphabet_size;
-        if (probe->counts[slot] > INT32_MAX - count)
+        if (ptrie_count(probe, slot) > INT32_MAX - count)
             return false;
-        probe = at < word.size() ? probe->children[slot] : nullptr;
+        probe = at < word.size() ? ptrie_child(probe, slot) : nullptr;
     }
     ptrie_node *node = root;
     for (char ch : word) {
         int slot = ptrie_code(ch);
-        if (!node->children[slot]) {
-            node->children[slot] = ptrie_create(root->alphabet_size);
-            node->children[slot]->letter = ch;
-        }
-        node->counts[slot] += count;
-        node = node->children[slot];
+        ptrie_node *child = ptrie_add_child(node, slot);
+        ptrie_set_count(node, slot, ptrie_count(node, slot) + count);
+        node = child;
     }
-    node->counts[node->alphabet_size] += count;
+    node->end_count += count;
     if (node->word_id == 0) {
         if (*next_id == INT32_MAX) {
             *next_id = 1;
@@ -279,23 +295,22 @@ bool learner_count_in(ptrie_node *root, const std::string &word, int count, int3
 void learner_uncount(ptrie_node *root, const std::string &word, int count) {
     std::vector<ptrie_node *> path{root};
     for (char ch : word) {
-        ptrie_node *child = path.back()->children[ptrie_code(ch)];
+        ptrie_node *child = ptrie_child(path.back(), ptrie_code(ch));
         if (!child)
             return;
         path.push_back(child);
     }
     for (size_t at = 0; at < word.size(); ++at) {
-        int32_t &slot_count = path[at]->counts[ptrie_code(word[at])];
-        slot_count = std::max(0, slot_count - count);
+        int slot = ptrie_code(word[at]);
+        ptrie_set_count(path[at], slot, std::max(0, ptrie_count(path[at], slot) - count));
     }
     ptrie_node *end = path.back();
-    int32_t &end_count = end->counts[end->alphabet_size];
-    end_count = std::max(0, end_count - count);
-    if (end_count == 0)
+    end->end_count = std::max(0, end->end_count - count);
+    if (end->end_count == 0)
         end->word_id = 0;
     for (size_t at = word.size(); at > 0 && !in_use(path[at]); --at) {
         prune_sub_tree(path[at]);
-        path[at - 1]->children[ptrie_code(word[at - 1])] = nullptr;
+        ptrie_set_child(path[at - 1], ptrie_code(word[at - 1]), nullptr);
     }
 }
 
@@ -305,7 +320,7 @@ namespace {
 // cannot take is left out of both (the file keeps it).
 void load_words_below(learner *learning, const ptrie_node *node, std::string *word, int *left_out) {
     int end = node->alphabet_size;
-    int count = node->counts[end];
+    int count = ptrie_count(node, end);
     if (count > 0 && !word->empty()) {
         if (ptrie_insert_count(learning->model, word->c_str(), count))
             learner_count_in(learning->personal, *word, count, &learning->personal_ids);
@@ -313,10 +328,10 @@ void load_words_below(learner *learning, const ptrie_node *node, std::string *wo
             ++*left_out;
     }
     for (int slot = 0; slot < end; ++slot) {
-        if (!node->children[slot])
+        if (!ptrie_child(node, slot))
             continue;
         word->push_back(ptrie_uncode(slot));
-        load_words_below(learning, node->children[slot], word, left_out);
+        load_words_below(learning, ptrie_child(node, slot), word, left_out);
         word->pop_back();
     }
 }
@@ -335,8 +350,8 @@ void load_words(learner *learning, const ptrie_node *file) {
 int largest_word_id(const ptrie_node *node) {
     int largest = node->word_id;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            largest = std::max(largest, largest_word_id(node->children[slot]));
+        if (ptrie_child(node, slot))
+            largest = std::max(largest, largest_word_id(ptrie_child(node, slot)));
     return largest;
 }
 
@@ -349,13 +364,13 @@ void continue_word_ids(const ptrie_node *root) {
 bool add_words_below(ptrie_node *into, const ptrie_node *node, std::string *word) {
     bool all = true;
     int end = node->alphabet_size;
-    if (node->counts[end] > 0 && !word->empty())
-        all = ptrie_insert_count(into, word->c_str(), node->counts[end]) != 0;
+    if (ptrie_count(node, end) > 0 && !word->empty())
+        all = ptrie_insert_count(into, word->c_str(), ptrie_count(node, end)) != 0;
     for (int slot = 0; slot < end; ++slot) {
-        if (!node->children[slot])
+        if (!ptrie_child(node, slot))
             continue;
         word->push_back(ptrie_uncode(slot));
-        all &= add_words_below(into, node->children[slot], word);
+        all &= add_words_below(into, ptrie_child(node, slot), word);
         word->pop_back();
     }
     return all;
@@ -405,8 +420,8 @@ void save_soon(learner *learning) {
 } // namespace
 
 void learner_number_words(ptrie_node *node, int32_t *next) {
-    node->word_id = node->counts[node->alphabet_size] > 0 ? (*next)++ : 0;
+    node->word_id = ptrie_count(node, node->alphabet_size) > 0 ? (*next)++ : 0;
     for (int slot = 0; slot < node->alphabet_size; ++slot)
-        if (node->children[slot])
-            learner_number_words(node->children[slot], next);
+        if (ptrie_child(node, slot))
+            learner_number_words(ptrie_child(node, slot), next);
 }

@@ -34,15 +34,15 @@ bool spell(const char *word, std::string *out) {
 // The words below node, spelled, with their counts: the second words of a previous word's pairs.
 void followers_below(const ptrie_node *node, const std::string &spelled,
                      std::vector<pair_count_of> *out) {
-    if (node->counts[node->alphabet_size] > 0 && spelled.size() % 2 == 0) {
+    if (ptrie_count(node, node->alphabet_size) > 0 && spelled.size() % 2 == 0) {
         std::string word;
         for (size_t i = 0; i < spelled.size(); i += 2)
             word.push_back(ptrie_uncode((spelled[i] - 'a') * 6 + (spelled[i + 1] - 'a')));
-        out->push_back({word, node->counts[node->alphabet_size]});
+        out->push_back({word, ptrie_count(node, node->alphabet_size)});
     }
     for (int slot = 0; slot < node->alphabet_size; slot++)
-        if (node->children[slot])
-            followers_below(node->children[slot], spelled + ptrie_uncode(slot), out);
+        if (ptrie_child(node, slot))
+            followers_below(ptrie_child(node, slot), spelled + ptrie_uncode(slot), out);
 }
 
 // The context of previous again, with the user's pairs after it weighed as the user's words are
@@ -75,8 +75,8 @@ void previous_words(const ptrie_node *node, const std::string &spelled,
         return;
     }
     for (int slot = 0; slot < node->alphabet_size; slot++)
-        if (node->children[slot])
-            previous_words(node->children[slot], spelled + ptrie_uncode(slot), out);
+        if (ptrie_child(node, slot))
+            previous_words(ptrie_child(node, slot), spelled + ptrie_uncode(slot), out);
 }
 
 } // namespace
@@ -97,7 +97,7 @@ std::vector<pair_count_of> pair_learner_followers(const pair_learner *pairs, con
     spelled += separator;
     const ptrie_node *node = learner_counts(pairs->counting);
     for (char c : spelled) {
-        node = node->children[ptrie_code(c)];
+        node = ptrie_child(node, ptrie_code(c));
         if (!node)
             return out;
     }

@@ -8,7 +8,7 @@
 ptrie_node *plmodel_walk_tree(ptrie_node *node, char ch) {
     if (!ptrie_isletter(ch))
         return nullptr;
-    return node->children[ptrie_code(ch)];
+    return ptrie_child(node, ptrie_code(ch));
 }
 
 double plmodel_most_probable(ptrie_node *root, const char *prefix, char *out) {
@@ -30,8 +30,8 @@ double plmodel_most_probable(ptrie_node *root, const char *prefix, char *out) {
         int best = -1;
         double best_prob = 0.0;
         for (int slot = 0; slot <= end; ++slot) {
-            if (node->probs[slot] > best_prob) {
-                best_prob = node->probs[slot];
+            if (ptrie_prob(node, slot) > best_prob) {
+                best_prob = ptrie_prob(node, slot);
                 best = slot;
             }
         }
@@ -39,7 +39,7 @@ double plmodel_most_probable(ptrie_node *root, const char *prefix, char *out) {
             out[length] = '\0';
             return -INFINITY;
         }
-        ptrie_node *next = best < end ? node->children[best] : nullptr;
+        ptrie_node *next = best < end ? ptrie_child(node, best) : nullptr;
         if (best == end || !next || length == longest_word) {
             if (best == end)
                 log_prob += log(best_prob);
@@ -72,9 +72,9 @@ hashtable *plmodel_monte_carlo(ptrie_node *root, const char *prefix, int samples
     while (running > 0) {
         for (int at = 0; at < running; ++at) {
             sample_walk &walk = walks[at];
-            int slot = draw_slot(walk.node, draws);
-            if (slot >= 0 && slot < walk.node->alphabet_size) {
-                if (!walk.step(slot))
+            int entry = draw_entry(walk.node, draws);
+            if (entry >= 0 && entry < walk.node->used) {
+                if (!walk.step(entry))
                     return nullptr;
                 continue;
             }
@@ -94,11 +94,11 @@ void plmodel_random_walk(ptrie_node *node, char *out) {
     draw_source draws;
     int length = 0;
     while (length < longest_word) {
-        int slot = draw_slot(node, draws);
-        if (slot < 0 || slot == node->alphabet_size || !node->children[slot])
+        int entry = draw_entry(node, draws);
+        if (entry < 0 || entry == node->used || !ptrie_held_children(node)[entry])
             break;
-        out[length++] = ptrie_uncode(slot);
-        node = node->children[slot];
+        out[length++] = ptrie_uncode(ptrie_held_letters(node)[entry]);
+        node = ptrie_held_children(node)[entry];
     }
     out[length] = '\0';
 }

@@ -46,48 +46,17 @@ class draw_source {
     int spare = -1;
 };
 
-// How many of the node's draw thresholds are at most k: since they never decrease along the
-// slots, that is the first slot whose threshold exceeds k, the slot the draw chooses.
-int thresholds_at_most(ptrie_node *node, int k) {
-    const uint16_t *thresholds = ptrie_draw_thresholds(node);
-    int padded = ptrie_draw_threshold_slots(node->alphabet_size);
-#if defined(__SSE2__)
-    if (padded == ptrie_draw_threshold_slots(PTRIE_ALPHABET) && padded == 28) {
-        // Unsigned 16-bit t <= k exactly when t minus k, saturated at 0, is 0. One bit per
-        // slot for t <= k; the four bits past the last slot stand for thresholds above k.
-        const __m128i draws = _mm_set1_epi16((short)k), zero = _mm_setzero_si128();
-        auto at_most = [&](__m128i eight) {
-            return _mm_cmpeq_epi16(_mm_subs_epu16(eight, draws), zero);
-        };
-        auto load = [&](int slot) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + slot));
-        };
-        __m128i last_four = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(thresholds + 24));
-        unsigned low =
-            (unsigned)_mm_movemask_epi8(_mm_packs_epi16(at_most(load(0)), at_most(load(8))));
-        unsigned high = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(
-            at_most(load(16)),
-            _mm_andnot_si128(_mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0), at_most(last_four))));
-        unsigned above = ~(low | high << 16); // bit 31 at least is set
-        return __builtin_ctz(above);
-    }
-#endif
-    int counted = 0;
-    for (int slot = 0; slot < padded; ++slot)
-        counted += thresholds[slot] <= k;
-    return counted;
-}
-
-// The slot of a draw: the first whose running sum of probabilities exceeds the draw; up to
-// ten draws. -1 (after "Bad tree element") when none qualifies.
-__attribute__((always_inline)) inline int draw_slot(ptrie_node *node, draw_source &draws) {
+// The held entry of a draw (see ptrie_draw_index): the first whose running sum of
+// probabilities exceeds the draw; up to ten draws. -1 (after "Bad tree element") when none
+// qualifies.
+__attribute__((always_inline)) inline int draw_entry(ptrie_node *node, draw_source &draws) {
     for (int attempt = 0; attempt < draws_per_slot; ++attempt) {
         // The node is first read after the draw: the generator's lock would otherwise wait for
         // the node to arrive from memory.
         int k = draws.next();
-        int slot = thresholds_at_most(node, k);
-        if (slot <= node->alphabet_size)
-            return slot;
+        int entry = ptrie_draw_index(node, k);
+        if (entry <= node->used)
+            return entry;
     }
     fputs("Bad tree element\n", stderr);
     return -1;
@@ -115,13 +84,13 @@ struct sample_walk {
         length = prefix_length;
         memcpy(word, prefix, (size_t)prefix_length);
     }
-    // Goes on with the letter of slot; false when the node has no child there.
-    bool step(int slot) {
-        ptrie_node *child = node->children[slot];
+    // Goes on with the letter of the node's held entry; false when it has no child there.
+    bool step(int entry) {
+        ptrie_node *child = ptrie_held_children(node)[entry];
         if (!child)
             return false;
         if (length < longest_word)
-            word[length++] = ptrie_uncode(slot);
+            word[length++] = ptrie_uncode(ptrie_held_letters(node)[entry]);
         node = child;
         ptrie_prefetch_draw(child);
         return true;

@@ -13,18 +13,7 @@ int reachable = 0;
 // ---- Creation and the model file ----
 
 ptrie_node *ptrie_create(int alphabet_size) {
-    void *memory = from_pool(alphabet_size) ? pool().take() : calloc(1, node_bytes(alphabet_size));
-    require(memory != NULL, "ptrie", "memory!=NULL");
-    node_layout layout = layout_for(alphabet_size);
-    auto *block = static_cast<unsigned char *>(memory);
-    auto *node = static_cast<ptrie_node *>(memory);
-    node->alphabet_size = alphabet_size;
-    node->letter = '*';
-    node->children = reinterpret_cast<ptrie_node **>(block + layout.children);
-    node->probs = reinterpret_cast<double *>(block + layout.probs);
-    node->counts = reinterpret_cast<int32_t *>(block + layout.counts);
-    count_one(created);
-    return node;
+    return create_node(alphabet_size, 0);
 }
 
 // False, with the read error, unless filename names a regular file: a FIFO would block the
@@ -123,33 +112,33 @@ void ptrie_normalize(ptrie_node *node) {
 }
 
 void ptrie_normalize_node(ptrie_node *node) {
-    int slots = node->alphabet_size + 1;
     // Counts are below 2^31 and at most a few thousand slots: the integer sum is exact, and so
     // is a sum of the same counts as doubles.
-    int64_t total = 0;
-    for (int slot = 0; slot < slots; ++slot)
-        total += node->counts[slot];
-    double sum = (double)total;
-    for (int slot = 0; slot < slots; ++slot)
-        node->probs[slot] = node->counts[slot] == 0 ? 0.0 : node->counts[slot] / sum;
+    double sum = (double)ptrie_count_sum(node);
+    const int32_t *counts = ptrie_held_counts(node);
+    double *probs = ptrie_held_probs(node);
+    for (int held = 0; held < node->used; ++held)
+        probs[held] = counts[held] == 0 ? 0.0 : counts[held] / sum;
+    node->end_prob = node->end_count == 0 ? 0.0 : node->end_count / sum;
     ptrie_set_draw_thresholds(node);
 }
 
 void ptrie_set_draw_thresholds(ptrie_node *node) {
-    int slots = node->alphabet_size + 1;
-    uint16_t *thresholds = ptrie_draw_thresholds(node);
+    uint16_t *thresholds = ptrie_held_thresholds(node);
+    const double *probs = ptrie_held_probs(node);
     double running = 0.0;
     int below = 0; // threshold of the running sum so far
-    for (int slot = 0; slot < slots; ++slot) {
+    auto threshold = [&](double prob) {
         // A probability of 0 leaves the running sum as it is.
-        if (node->probs[slot] > 0.0) {
-            running += node->probs[slot];
+        if (prob > 0.0) {
+            running += prob;
             below = draws_below(running, below);
         }
-        thresholds[slot] = (uint16_t)below;
-    }
-    for (int slot = slots; slot < ptrie_draw_threshold_slots(node->alphabet_size); ++slot)
-        thresholds[slot] = UINT16_MAX;
+        return (uint16_t)below;
+    };
+    for (int held = 0; held < node->used; ++held)
+        thresholds[held] = threshold(probs[held]);
+    node->end_threshold = threshold(node->end_prob);
 }
 
 void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *context) {
@@ -159,41 +148,121 @@ void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *
         all.push_back({root, refiner, context});
 }
 
+// ---- Slots ----
+
+// A node made on a word's path: room for one letter in its own block, as most nodes below the
+// first letters hold one at most, so that the walks down a path find a node's slot in the
+// node's own cache lines.
+static ptrie_node *new_child(int alphabet_size) {
+    return create_node(alphabet_size, 1);
+}
+
+int ptrie_hold(ptrie_node *node, int slot) {
+    require(slot >= 0 && slot < node->alphabet_size, "ptrie", "slot<alphabet_size");
+    int at = ptrie_bits_below(node->held, slot);
+    if (node->held >> slot & 1u)
+        return at;
+    make_room(node);
+    int after = node->used - at;
+    uint16_t *thresholds = ptrie_held_thresholds(node);
+    uint8_t *letters = ptrie_held_letters(node);
+    ptrie_node **children = ptrie_held_children(node);
+    double *probs = ptrie_held_probs(node);
+    int32_t *counts = ptrie_held_counts(node);
+    memmove(thresholds + at + 1, thresholds + at, (size_t)after * sizeof *thresholds);
+    memmove(letters + at + 1, letters + at, (size_t)after * sizeof *letters);
+    memmove(children + at + 1, children + at, (size_t)after * sizeof *children);
+    memmove(probs + at + 1, probs + at, (size_t)after * sizeof *probs);
+    memmove(counts + at + 1, counts + at, (size_t)after * sizeof *counts);
+    thresholds[at] = at == 0 ? 0 : thresholds[at - 1];
+    letters[at] = (uint8_t)slot;
+    children[at] = nullptr;
+    probs[at] = 0.0;
+    counts[at] = 0;
+    node->held |= 1u << slot;
+    ++node->used;
+    return at;
+}
+
+void ptrie_set_child(ptrie_node *node, int slot, ptrie_node *child) {
+    int at = ptrie_held_index(node, slot);
+    if (at < 0 && !child)
+        return;
+    if (at < 0)
+        at = ptrie_hold(node, slot);
+    ptrie_held_children(node)[at] = child;
+}
+
+void ptrie_set_count(ptrie_node *node, int slot, int32_t count) {
+    if (slot == node->alphabet_size) {
+        node->end_count = count;
+        return;
+    }
+    int at = ptrie_held_index(node, slot);
+    if (at < 0 && count == 0)
+        return;
+    if (at < 0)
+        at = ptrie_hold(node, slot);
+    ptrie_held_counts(node)[at] = count;
+}
+
+void ptrie_set_prob(ptrie_node *node, int slot, double prob) {
+    if (slot == node->alphabet_size) {
+        node->end_prob = prob;
+        return;
+    }
+    int at = ptrie_held_index(node, slot);
+    if (at < 0 && prob == 0.0)
+        return;
+    if (at < 0)
+        at = ptrie_hold(node, slot);
+    ptrie_held_probs(node)[at] = prob;
+}
+
+ptrie_node *ptrie_add_child(ptrie_node *node, int slot) {
+    int at = ptrie_hold(node, slot);
+    ptrie_node *&child = ptrie_held_children(node)[at];
+    if (!child) {
+        child = new_child(node->alphabet_size);
+        child->letter = ptrie_uncode(slot);
+    }
+    return child;
+}
+
+int64_t ptrie_count_sum(const ptrie_node *node) {
+    int64_t total = node->end_count;
+    const int32_t *counts = ptrie_held_counts(node);
+    for (int held = 0; held < node->used; ++held)
+        total += counts[held];
+    return total;
+}
+
 // ---- Model construction ----
 
 void ptrie_insert(ptrie_node *node, const char *word) {
-    // Every node below shares the alphabet size, hence the layout, of this one: finding the
-    // arrays from the node's address spares a wait for the node's record at every letter.
-    const int alphabet_size = node->alphabet_size;
-    const node_layout layout = layout_for(alphabet_size);
-    auto children_of = [&](ptrie_node *at) {
-        return reinterpret_cast<ptrie_node **>(reinterpret_cast<unsigned char *>(at) +
-                                               layout.children);
-    };
-    auto counts_of = [&](ptrie_node *at) {
-        return reinterpret_cast<int32_t *>(reinterpret_cast<unsigned char *>(at) + layout.counts);
-    };
     for (;; ++word) {
         if (*word == '\0') {
-            int32_t *end = &counts_of(node)[alphabet_size];
-            if (can_add(end, 1))
-                ++*end;
+            if (can_add(&node->end_count, 1))
+                ++node->end_count;
             if (node->word_id == 0)
                 node->word_id = uniq_id++;
             return;
         }
         int slot = ptrie_code(*word);
-        if (slot < 0 || slot >= alphabet_size)
+        if (slot < 0 || slot >= node->alphabet_size)
             return;
-        ptrie_node **child = &children_of(node)[slot];
-        int32_t *count = &counts_of(node)[slot];
-        if (!*child) {
-            *child = ptrie_create(alphabet_size);
-            (*child)->letter = *word;
-        }
+        int at =
+            node->held >> slot & 1u ? ptrie_bits_below(node->held, slot) : ptrie_hold(node, slot);
+        int32_t *count = &ptrie_held_counts(node)[at];
         if (can_add(count, 1))
             ++*count;
-        node = *child;
+        ptrie_node *&child = ptrie_held_children(node)[at];
+        if (!child) {
+            child = new_child(node->alphabet_size);
+            child->letter = *word;
+        }
+        node = child;
+        ptrie_prefetch_draw(node); // its record and its first slot, in two lines at most
     }
 }
 
@@ -207,11 +276,11 @@ int ptrie_insert_count(ptrie_node *node, const char *word, int count) {
         int slot = ptrie_code(*ch);
         if (slot < 0 || slot >= node->alphabet_size)
             return 0;
-        if (probe && !can_add(&probe->counts[slot], count))
+        if (probe && ptrie_count(probe, slot) > INT32_MAX - count)
             return 0;
-        probe = probe ? probe->children[slot] : nullptr;
+        probe = probe ? ptrie_child(probe, slot) : nullptr;
     }
-    if (probe && !can_add(&probe->counts[probe->alphabet_size], count))
+    if (probe && !can_add(&probe->end_count, count))
         return 0;
     if ((!probe || probe->word_id == 0) && count > 0 && uniq_id >= INT32_MAX)
         return 0; // a new word and no id left for it
@@ -219,15 +288,16 @@ int ptrie_insert_count(ptrie_node *node, const char *word, int count) {
         return 1;
     for (; *word; ++word) {
         int slot = ptrie_code(*word);
-        if (!node->children[slot]) {
-            ptrie_node *child = ptrie_create(node->alphabet_size);
+        int at = ptrie_hold(node, slot);
+        ptrie_held_counts(node)[at] += count;
+        ptrie_node *&child = ptrie_held_children(node)[at];
+        if (!child) {
+            child = new_child(node->alphabet_size);
             child->letter = *word;
-            node->children[slot] = child;
         }
-        node->counts[slot] += count;
-        node = node->children[slot];
+        node = child;
     }
-    node->counts[node->alphabet_size] += count;
+    node->end_count += count;
     if (node->word_id == 0)
         node->word_id = uniq_id++;
     return 1;
@@ -236,22 +306,22 @@ int ptrie_insert_count(ptrie_node *node, const char *word, int count) {
 int ptrie_prune(ptrie_node *node, int min_count, double min_ratio, int *has_word) {
     if (node->word_id != 0)
         *has_word = 1;
-    int64_t sum = 0;
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        sum += node->counts[slot];
+    int64_t sum = ptrie_count_sum(node);
     if (sum == 0)
         return -1;
     int cut = 0;
-    for (int slot = 0; slot <= node->alphabet_size; ++slot) {
-        ptrie_node *child = node->children[slot];
+    ptrie_node **children = ptrie_held_children(node);
+    int32_t *counts = ptrie_held_counts(node);
+    for (int held = 0; held < node->used; ++held) {
+        ptrie_node *child = children[held];
         if (!child)
             continue;
-        int count = node->counts[slot];
+        int count = counts[held];
         bool delete_child = false;
         if (count < min_count || (double)count / (double)sum < min_ratio) {
             delete_child = true;
         } else if ((int64_t)count < 5 * (int64_t)min_count) {
-            node->counts[slot] -= min_count;
+            counts[held] -= min_count;
             continue;
         } else {
             int child_has_word = 0;
@@ -264,8 +334,8 @@ int ptrie_prune(ptrie_node *node, int min_count, double min_ratio, int *has_word
         }
         if (delete_child) {
             prune_sub_tree(child);
-            node->children[slot] = nullptr;
-            node->counts[slot] = 0;
+            children[held] = nullptr;
+            counts[held] = 0;
             ++cut;
         }
     }
@@ -273,35 +343,36 @@ int ptrie_prune(ptrie_node *node, int min_count, double min_ratio, int *has_word
 }
 
 void prune_sub_tree(ptrie_node *node) {
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            prune_sub_tree(node->children[slot]);
+    for (int held = 0; held < node->used; ++held)
+        if (ptrie_held_children(node)[held])
+            prune_sub_tree(ptrie_held_children(node)[held]);
     release_node(node);
     count_one(destroyed);
 }
 
 long long ptrie_remove_rare_words(ptrie_node *node, int min_word_count) {
-    int end = node->alphabet_size;
     long long removed = 0;
-    if (node->counts[end] > 0 && node->counts[end] < min_word_count) {
-        removed = node->counts[end];
-        node->counts[end] = 0;
+    if (node->end_count > 0 && node->end_count < min_word_count) {
+        removed = node->end_count;
+        node->end_count = 0;
         node->word_id = 0;
     }
-    for (int slot = 0; slot < end; ++slot) {
-        ptrie_node *child = node->children[slot];
+    ptrie_node **children = ptrie_held_children(node);
+    int32_t *counts = ptrie_held_counts(node);
+    for (int held = 0; held < node->used; ++held) {
+        ptrie_node *child = children[held];
         if (!child)
             continue;
         long long below = ptrie_remove_rare_words(child, min_word_count);
         removed += below;
-        node->counts[slot] = (int32_t)std::max<long long>(0, node->counts[slot] - below);
-        bool child_has_counts = false;
-        for (int k = 0; k <= end && !child_has_counts; ++k)
-            child_has_counts = child->counts[k] > 0;
+        counts[held] = (int32_t)std::max<long long>(0, counts[held] - below);
+        bool child_has_counts = child->end_count > 0;
+        for (int k = 0; k < child->used && !child_has_counts; ++k)
+            child_has_counts = ptrie_held_counts(child)[k] > 0;
         if (!child_has_counts) {
             prune_sub_tree(child);
-            node->children[slot] = nullptr;
-            node->counts[slot] = 0;
+            children[held] = nullptr;
+            counts[held] = 0;
         }
     }
     return removed;

@@ -6,22 +6,39 @@
 // entry per slot (0 for none, else the child's size entry and block). N nodes: 221 * N + 4 bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A node holds only the letter slots it uses ("held" slots), in letter order, in its slot
+// arrays; the end-of-word slot lives in the record itself. Read and change slots through the
+// accessors below: a slot that becomes used may move the slot arrays (never the node itself,
+// so pointers to nodes stay valid while words are added).
 struct ptrie_node {
-    int32_t alphabet_size; // letter slots; every array has alphabet_size + 1 entries
-    char letter;           // character on the edge into this node, '*' in a root
-    ptrie_node **children; // slot alphabet_size never has a child
-    double *probs;         // counts / sum of counts, filled by ptrie_normalize
-    int32_t *counts;
-    int32_t word_id; // 0 when no word ends here, else unique within the model
+    int32_t alphabet_size;  // letter slots; slot alphabet_size is the end of a word
+    char letter;            // character on the edge into this node, '*' in a root
+    uint8_t used;           // held letter slots
+    uint8_t room;           // held letter slots the slot arrays have room for
+    uint8_t room_inline;    // the room in the node's own block; the arrays move out when full
+    uint32_t held;          // bit i set when letter slot i is held
+    int32_t word_id;        // 0 when no word ends here, else unique within the model
+    int32_t end_count;      // the end-of-word slot: its count,
+    uint16_t end_threshold; // draw threshold
+    double end_prob;        // and probability
+    // The slot arrays for room entries: draw thresholds (uint16_t), letter slots (uint8_t),
+    // children, counts (int32_t), probs (counts / sum of counts, filled by ptrie_normalize).
+    unsigned char *slots;
 };
 
 enum {
     PTRIE_ALPHABET = 26,    // letters a..z; the only alphabet size a model file may hold
     PTRIE_MAX_DEPTH = 1023, // deepest node below the root: the longest word a corpus line holds
+    PTRIE_LARGEST_ALPHABET = 32, // one bit of a node's held mask per letter slot
 };
 
 // Module counters, for inspection.
@@ -32,7 +49,8 @@ extern int reachable; // nodes written to a model file
 
 // ---- Creation and the model file ----
 
-// A node and its three arrays are one allocation; only prune_sub_tree releases it.
+// A node with no slot held (alphabet_size at most PTRIE_LARGEST_ALPHABET); only
+// prune_sub_tree releases it.
 ptrie_node *ptrie_create(int alphabet_size);
 // Null when the file is not a regular file, cannot be opened or does not hold a well-formed
 // model; what was built is released. ptrie_read_error() then says why. Well-formed: every size
@@ -68,29 +86,153 @@ void ptrie_set_draw_thresholds(ptrie_node *node);
 typedef void ptrie_refiner(ptrie_node *root, void *context);
 void ptrie_attach_refiner(const ptrie_node *root, ptrie_refiner *refiner, void *context);
 
-// Draw thresholds, kept beside each node for sampling. Sampling draws an integer k in 0..32767,
-// takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i], added in
-// slot order, exceeds r. Threshold i is the number of draws k for which that running sum
-// exceeds r, so the slot chosen is the first whose threshold exceeds k. Entries past the last
-// slot hold 65535. All are 0 before the first ptrie_normalize: then no slot can be drawn, as
-// with probabilities of 0.
-// They lie right after the node's record, in the node's block.
-inline uint16_t *ptrie_draw_thresholds(ptrie_node *node) {
-    return reinterpret_cast<uint16_t *>(node + 1);
+// ---- Slots ----
+
+// Slots 0..alphabet_size - 1 are letters, slot alphabet_size the end of a word. A slot that is
+// not held reads as no child, count 0 and probability 0.
+//
+// Where the slot arrays of a given room lie, from node->slots: a walk down a path reads the
+// thresholds or the letters, then a child and a count, so those come first.
+constexpr size_t ptrie_slot_children_offset(int room) {
+    return ((size_t)room * 3 + 7) / 8 * 8;
 }
-constexpr int ptrie_draw_threshold_slots(int alphabet_size) {
-    return (alphabet_size + 1 + 3) / 4 * 4;
+constexpr size_t ptrie_slot_counts_offset(int room) {
+    return ptrie_slot_children_offset(room) + (size_t)room * sizeof(void *);
 }
-// Starts loading what a draw at node reads, the head of the node with its thresholds and
-// child pointers, so that the loads overlap with the random draw. The extent is that of a node
-// of the model's alphabet, known without reading the node.
+constexpr size_t ptrie_slot_probs_offset(int room) {
+    return ptrie_slot_counts_offset(room) + ((size_t)room * 4 + 7) / 8 * 8;
+}
+constexpr size_t ptrie_slot_bytes(int room) {
+    return ptrie_slot_probs_offset(room) + (size_t)room * sizeof(double);
+}
+inline uint16_t *ptrie_held_thresholds(const ptrie_node *node) {
+    return reinterpret_cast<uint16_t *>(node->slots);
+}
+inline uint8_t *ptrie_held_letters(const ptrie_node *node) { // letter slot of each held entry
+    return node->slots + (size_t)node->room * 2;
+}
+inline ptrie_node **ptrie_held_children(const ptrie_node *node) {
+    return reinterpret_cast<ptrie_node **>(node->slots + ptrie_slot_children_offset(node->room));
+}
+inline int32_t *ptrie_held_counts(const ptrie_node *node) {
+    return reinterpret_cast<int32_t *>(node->slots + ptrie_slot_counts_offset(node->room));
+}
+inline double *ptrie_held_probs(const ptrie_node *node) {
+    return reinterpret_cast<double *>(node->slots + ptrie_slot_probs_offset(node->room));
+}
+// The bits set in x, and those of mask below bit (the held entry of a held slot). Counted by
+// hand: a build for any x86-64 has no instruction for it.
+inline int ptrie_bits(uint32_t x) {
+    x -= (x >> 1) & 0x55555555u;
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return (int)((x * 0x01010101u) >> 24);
+}
+inline int ptrie_bits_below(uint32_t mask, int bit) {
+    return ptrie_bits(mask & ((1u << bit) - 1u));
+}
+// The held entry of letter slot, -1 when the slot is not held.
+inline int ptrie_held_index(const ptrie_node *node, int slot) {
+    if (slot < 0 || slot >= node->alphabet_size || !(node->held >> slot & 1u))
+        return -1;
+    return ptrie_bits_below(node->held, slot);
+}
+
+inline ptrie_node *ptrie_child(const ptrie_node *node, int slot) {
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? nullptr : ptrie_held_children(node)[at];
+}
+inline int32_t ptrie_count(const ptrie_node *node, int slot) {
+    if (slot == node->alphabet_size)
+        return node->end_count;
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? 0 : ptrie_held_counts(node)[at];
+}
+inline double ptrie_prob(const ptrie_node *node, int slot) {
+    if (slot == node->alphabet_size)
+        return node->end_prob;
+    int at = ptrie_held_index(node, slot);
+    return at < 0 ? 0.0 : ptrie_held_probs(node)[at];
+}
+// The probabilities of every slot, alphabet_size + 1 of them, into out.
+inline void ptrie_probs(const ptrie_node *node, double *out) {
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        out[slot] = 0.0;
+    for (int held = 0; held < node->used; ++held)
+        out[ptrie_held_letters(node)[held]] = ptrie_held_probs(node)[held];
+    out[node->alphabet_size] = node->end_prob;
+}
+// The counts of every slot, alphabet_size + 1 of them, into out.
+inline void ptrie_counts(const ptrie_node *node, int32_t *out) {
+    for (int slot = 0; slot < node->alphabet_size; ++slot)
+        out[slot] = 0;
+    for (int held = 0; held < node->used; ++held)
+        out[ptrie_held_letters(node)[held]] = ptrie_held_counts(node)[held];
+    out[node->alphabet_size] = node->end_count;
+}
+// The held entry of letter slot, made (with no child, count 0, probability 0 and the draw
+// threshold of the slot before it, so that draws stay as they were) when it is not held.
+int ptrie_hold(ptrie_node *node, int slot);
+// Setting a slot that is not held to something other than nothing, 0 or 0.0 holds it.
+void ptrie_set_child(ptrie_node *node, int slot, ptrie_node *child);
+void ptrie_set_count(ptrie_node *node, int slot, int32_t count);
+void ptrie_set_prob(ptrie_node *node, int slot, double prob);
+// The child at letter slot, made (its letter set) when there is none.
+ptrie_node *ptrie_add_child(ptrie_node *node, int slot);
+// The sum of the node's counts, the end of a word's included.
+int64_t ptrie_count_sum(const ptrie_node *node);
+
+// Draw thresholds, kept beside each held slot for sampling. Sampling draws an integer k in
+// 0..32767, takes r = k / 32767.0 and chooses the first slot at which probs[0] + ... + probs[i],
+// added in slot order, exceeds r. Threshold i is the number of draws k for which that running
+// sum exceeds r, so the slot chosen is the first whose threshold exceeds k. A slot that is not
+// held has the threshold of the held slot before it (0 before the first): it is never chosen.
+// All are 0 before the first ptrie_normalize: then no slot can be drawn, as with
+// probabilities of 0.
+inline uint16_t ptrie_draw_threshold(const ptrie_node *node, int slot) {
+    if (slot >= node->alphabet_size)
+        return slot == node->alphabet_size ? node->end_threshold : UINT16_MAX;
+    int before = ptrie_bits_below(node->held, slot) + (int)(node->held >> slot & 1u);
+    return before == 0 ? 0 : ptrie_held_thresholds(node)[before - 1];
+}
+// The held entry a draw k in 0..32767 chooses: 0..used - 1 for a letter, used for the end of a
+// word, used + 1 when no threshold exceeds k.
+inline int ptrie_draw_index(const ptrie_node *node, int k) {
+    const uint16_t *thresholds = ptrie_held_thresholds(node);
+    int used = node->used, at = 0;
+#if defined(__SSE2__)
+    // Thresholds never decrease along the slots: the entry is the number of them at most k,
+    // counted eight at a time. Slot arrays of room 1 or more span 16 bytes at least, and
+    // loads past the held entries stay within them; the bits of those entries are cleared.
+    if (used > 0) {
+        const __m128i draws = _mm_set1_epi16((short)k), zero = _mm_setzero_si128();
+        auto at_most = [&](int from) { // unsigned t <= k exactly when t - k saturates to 0
+            __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + from));
+            return _mm_cmpeq_epi16(_mm_subs_epu16(eight, draws), zero);
+        };
+        __m128i low = at_most(0), high = used > 8 ? at_most(8) : zero;
+        uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (used > 16)
+            bits |= (uint32_t)_mm_movemask_epi8(
+                        _mm_packs_epi16(at_most(16), used > 24 ? at_most(24) : zero))
+                    << 16;
+        // The set bits are a run from bit 0: the entry is the first clear one.
+        at = std::min(used, __builtin_ctzll(~(uint64_t)bits));
+    }
+#else
+    while (at < used && thresholds[at] <= k)
+        ++at;
+#endif
+    if (at < used)
+        return at;
+    return node->end_threshold > k ? used : used + 1;
+}
+// Starts loading what a draw at node reads, its record with the first held slots' thresholds
+// and children, so that the loads overlap with the random draw.
 inline void ptrie_prefetch_draw(const ptrie_node *node) {
-    constexpr size_t head = sizeof(ptrie_node) +
-                            ptrie_draw_threshold_slots(PTRIE_ALPHABET) * sizeof(uint16_t) +
-                            (PTRIE_ALPHABET + 1) * sizeof(ptrie_node *);
     const char *start = reinterpret_cast<const char *>(node);
-    for (size_t line = 0; line < head; line += 64)
-        __builtin_prefetch(start + line);
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + 64);
 }
 
 // ---- Letter coding ----

@@ -44,66 +44,57 @@ constexpr long block_bytes = 1 + (PTRIE_ALPHABET + 1) * 4 + 4;
 // what a well-formed node needs after its size entry: its block and one entry per slot
 constexpr long least_node_bytes = block_bytes + (PTRIE_ALPHABET + 1) * 4;
 
-// Where the parts of a node lie in its block: the record, the draw thresholds, children,
-// probs, counts, each part aligned for what it holds. A sampling step reads the thresholds and
-// then one child pointer, so they come first, in the fewest cache lines.
-struct node_layout {
-    size_t children, probs, counts, bytes;
-};
+static_assert(sizeof(ptrie_node) % alignof(double) == 0);
 
-constexpr node_layout layout_for(int alphabet_size) {
-    size_t slots = (size_t)alphabet_size + 1;
-    size_t children =
-        sizeof(ptrie_node) + (size_t)ptrie_draw_threshold_slots(alphabet_size) * sizeof(uint16_t);
-    size_t probs = children + slots * sizeof(ptrie_node *);
-    size_t counts = probs + slots * sizeof(double);
-    return {children, probs, counts, counts + slots * sizeof(int32_t)};
-}
-static_assert(sizeof(ptrie_node) % alignof(double) == 0 &&
-              layout_for(PTRIE_ALPHABET).children % alignof(double) == 0);
-
-constexpr size_t node_bytes(int alphabet_size) {
-    return layout_for(alphabet_size).bytes;
+// A node's block: its record, then, when it has room in its block, its slot arrays.
+constexpr size_t node_bytes(int room) {
+    return (sizeof(ptrie_node) + ptrie_slot_bytes(room) + 7) / 8 * 8;
 }
 
-// Pool nodes take whole cache lines.
-constexpr size_t pool_node_bytes = (node_bytes(PTRIE_ALPHABET) + 63) / 64 * 64;
+// The next room of slot arrays that must grow: small steps while nodes are small, as most are.
+int grown_room(int room, int alphabet_size) {
+    return std::min(alphabet_size, room < 2 ? room + 1 : room * 2);
+}
 
-// Nodes of the model's alphabet come from large zeroed chunks, so that reading a model of tens
-// of thousands of nodes costs a few page faults and no heap call per node. A released node is
-// kept for the next one; the chunks live until the process ends. Threads share the pool (the
-// personal model is saved on a thread of its own), so taking and giving hold its lock.
+// Nodes come from large zeroed chunks, so that reading a model of a million nodes costs a
+// few page faults and no heap call per node; a block has the size of its node's room, and a
+// released block is kept for the next node of that room. The chunks live until the process
+// ends. Threads share the pool (the personal model is saved on a thread of its own), so taking
+// and giving hold its lock.
 class node_pool {
   public:
-    void *take() {
+    void *take(int room) {
+        size_t bytes = node_bytes(room);
 #if PTRIE_NODES_ON_THE_HEAP
         return calloc(1, bytes);
 #endif
         void *reused = nullptr;
         {
             std::lock_guard<std::mutex> hold(guard);
-            if (!released) {
+            released_node *&kept = released[room];
+            if (!kept) {
                 if ((size_t)(chunk_end - chunk_at) < bytes)
                     new_chunk();
                 void *fresh = chunk_at; // a new chunk is zeroed already
                 chunk_at += bytes;
                 return fresh;
             }
-            reused = released;
-            released = released->next;
+            reused = kept;
+            kept = kept->next;
         }
         memset(reused, 0, bytes);
         return reused;
     }
-    void give(void *node) {
+    void give(void *node, int room) {
 #if PTRIE_NODES_ON_THE_HEAP
+        (void)room;
         free(node);
         return;
 #endif
         auto *entry = static_cast<released_node *>(node);
         std::lock_guard<std::mutex> hold(guard);
-        entry->next = released;
-        released = entry;
+        entry->next = released[room];
+        released[room] = entry;
     }
 
   private:
@@ -111,10 +102,9 @@ class node_pool {
         released_node *next;
     };
     static constexpr size_t chunk_bytes = 32 << 20;
-    static constexpr size_t bytes = pool_node_bytes;
     std::mutex guard;
     unsigned char *chunk_at = nullptr, *chunk_end = nullptr;
-    released_node *released = nullptr;
+    released_node *released[PTRIE_LARGEST_ALPHABET + 1] = {};
 
     void new_chunk() {
 #if defined(__linux__)
@@ -131,10 +121,9 @@ class node_pool {
     }
 };
 
-constexpr bool pooled_nodes = !PTRIE_NODES_ON_THE_HEAP;
-
-bool from_pool(int alphabet_size) {
-    return pooled_nodes && alphabet_size == PTRIE_ALPHABET;
+// The module counters are counted from every thread that makes or writes nodes.
+inline void count_one(int &counter) {
+    __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED);
 }
 
 node_pool &pool() {
@@ -142,15 +131,65 @@ node_pool &pool() {
     return nodes;
 }
 
+unsigned char *inline_slots(ptrie_node *node) {
+    return reinterpret_cast<unsigned char *>(node + 1);
+}
+
+// A node whose block has room for room held letter slots.
+ptrie_node *create_node(int alphabet_size, int room) {
+    require(alphabet_size >= 0 && alphabet_size <= PTRIE_LARGEST_ALPHABET, "ptrie",
+            "alphabet_size<=PTRIE_LARGEST_ALPHABET");
+    auto *node = static_cast<ptrie_node *>(pool().take(room));
+    require(node != NULL, "ptrie", "node!=NULL");
+    node->alphabet_size = alphabet_size;
+    node->letter = '*';
+    node->room = node->room_inline = (uint8_t)room;
+    node->slots = inline_slots(node);
+    count_one(created);
+    return node;
+}
+
 void release_node(ptrie_node *node) {
-    if (from_pool(node->alphabet_size))
-        pool().give(node);
-    else
-        free(node);
+    if (node->slots != inline_slots(node))
+        free(node->slots);
+    pool().give(node, node->room_inline);
+}
+
+// Copies the first used entries of every slot array from one room's arrays to another's.
+void copy_slots(unsigned char *to, int to_room, const unsigned char *from, int from_room,
+                int used) {
+    struct array {
+        size_t (*offset)(int room);
+        size_t entry_bytes;
+    };
+    static constexpr array arrays[] = {
+        {[](int) { return (size_t)0; }, 2},
+        {[](int room) { return (size_t)room * 2; }, 1},
+        {ptrie_slot_children_offset, sizeof(void *)},
+        {ptrie_slot_counts_offset, 4},
+        {ptrie_slot_probs_offset, sizeof(double)},
+    };
+    for (const array &each : arrays)
+        memcpy(to + each.offset(to_room), from + each.offset(from_room),
+               (size_t)used * each.entry_bytes);
+}
+
+// Slot arrays with room for one more held slot, moved out of the node's block when they grow.
+void make_room(ptrie_node *node) {
+    if (node->used < node->room)
+        return;
+    int room = grown_room(node->room, node->alphabet_size);
+    auto *grown = static_cast<unsigned char *>(calloc(1, ptrie_slot_bytes(room)));
+    require(grown != NULL, "ptrie", "grown!=NULL");
+    copy_slots(grown, room, node->slots, node->room, node->used);
+    if (node->slots != inline_slots(node))
+        free(node->slots);
+    node->slots = grown;
+    node->room = (uint8_t)room;
 }
 
 // The number of draws k in 0..32767 with k / 32767.0 < sum, given that many for a smaller sum.
-int draws_below(double sum, int at_least) {
+__attribute__((always_inline)) inline int draws_below(double sum, int at_least) {
     int k = std::max(at_least, (int)std::min(32768.0, sum * 32767.0));
     while (k > at_least && (k - 1) / 32767.0 >= sum)
         --k;
@@ -162,11 +201,6 @@ int draws_below(double sum, int at_least) {
 // Each thread's own: a model read on the saving thread leaves the reason of another's alone.
 thread_local char read_error[200] = "";
 
-// The module counters are counted from every thread that makes or writes nodes.
-inline void count_one(int &counter) {
-    __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED);
-}
-
 void set_read_error(const char *format, ...) {
     va_list args;
     va_start(args, format);
@@ -176,9 +210,9 @@ void set_read_error(const char *format, ...) {
 
 // Releases a subtree that never became part of a model (a damaged file); not a pruning.
 void release_subtree(ptrie_node *node) {
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            release_subtree(node->children[slot]);
+    for (int at = 0; at < node->used; ++at)
+        if (ptrie_held_children(node)[at])
+            release_subtree(ptrie_held_children(node)[at]);
     release_node(node);
 }
 
@@ -211,19 +245,7 @@ class model_source {
     size_t unused() const { return (size_t)(end - at); }
 
     // True when the next bytes bytes are in the buffer; otherwise the read error says why.
-    bool have(size_t bytes) {
-        if ((size_t)(end - at) >= bytes)
-            return true;
-        refill();
-        if ((size_t)(end - at) >= bytes)
-            return true;
-        if (failed)
-            set_read_error("cannot be read: %s", strerror(error_number));
-        else
-            set_read_error("the file ends early, at byte %ld",
-                           buffer_offset + (long)(end - buffer.get()));
-        return false;
-    }
+    bool have(size_t bytes) { return (size_t)(end - at) >= bytes || refill_for(bytes); }
 
   private:
     static constexpr size_t largest = 1 << 20, smallest = 4096;
@@ -234,6 +256,19 @@ class model_source {
     long buffer_offset; // file offset of buffer[0], for the messages
     bool at_eof = false, failed = false;
     int error_number = 0;
+
+    // have() when the buffer runs short: out of the way of the common case.
+    __attribute__((noinline)) bool refill_for(size_t bytes) {
+        refill();
+        if ((size_t)(end - at) >= bytes)
+            return true;
+        if (failed)
+            set_read_error("cannot be read: %s", strerror(error_number));
+        else
+            set_read_error("the file ends early, at byte %ld",
+                           buffer_offset + (long)(end - buffer.get()));
+        return false;
+    }
 
     // A small file (a personal model, say) needs no large buffer; one that grows while it is
     // read still reads, a smallest buffer at a time.
@@ -288,18 +323,35 @@ class model_parser {
         if (!source.have(least_node_bytes))
             return nullptr;
         const unsigned char *at = source.at_data();
-        ptrie_node *node = ptrie_create(alphabet_size);
-        node->letter = (char)*at++;
-        bool negative = false;
+        // The letters with a count are held in the node's own block; a child in a slot with
+        // no count (a file may hold one) moves the arrays out.
+        // The counts are read from the buffer where they lie: a frame per level of nesting
+        // stays small.
+        const unsigned char *counts = at + 1;
         int32_t any = 0;
-        for (int slot = 0; slot <= alphabet_size; ++slot, at += 4) {
-            node->counts[slot] = get_int32(at);
-            negative |= node->counts[slot] < 0;
-            any |= node->counts[slot];
+        uint32_t held = 0;
+        for (int slot = 0; slot <= alphabet_size; ++slot) {
+            int32_t count = get_int32(counts + 4 * slot);
+            any |= count;
+            if (slot < alphabet_size)
+                held |= (uint32_t)(count != 0) << slot;
         }
+        bool negative = false;
+        for (int slot = 0; slot <= alphabet_size; ++slot)
+            negative |= get_int32(counts + 4 * slot) < 0;
+        ptrie_node *node = create_node(alphabet_size, ptrie_bits(held));
+        node->letter = (char)*at;
+        for (uint32_t rest = held; rest; rest &= rest - 1) { // most nodes hold one or two
+            int slot = __builtin_ctz(rest);
+            ptrie_held_letters(node)[node->used] = (uint8_t)slot;
+            ptrie_held_counts(node)[node->used++] = get_int32(counts + 4 * slot);
+        }
+        node->held = held;
+        node->end_count = get_int32(counts + 4 * alphabet_size);
+        at += 1 + 4 * (alphabet_size + 1);
         node->word_id = get_int32(at);
         source.skip(block_bytes);
-        bool word_ends = node->counts[alphabet_size] > 0;
+        bool word_ends = node->end_count > 0;
         const char *damage = negative            ? "a count is negative"
                              : node->word_id < 0 ? "a word id is negative"
                              : depth > 0 && !any ? "a node below the root has no counts"
@@ -312,7 +364,18 @@ class model_parser {
         }
         if (word_ends)
             word_ids.push_back({node->word_id, node_offset});
+        uint32_t with_child = 0;
         for (int slot = 0; slot <= alphabet_size; ++slot) {
+            // Most entries are 0: those in the buffer are passed over at once.
+            const unsigned char *entry = source.at_data();
+            int in_buffer = (int)std::min(source.unused() / 4, (size_t)(alphabet_size + 1 - slot));
+            int empty = 0;
+            while (empty < in_buffer && get_int32(entry + 4 * empty) == 0)
+                ++empty;
+            source.skip(4 * (size_t)empty);
+            slot += empty;
+            if (slot > alphabet_size)
+                break;
             int32_t child_size;
             if (!take_int32(&child_size)) {
                 release_subtree(node);
@@ -332,19 +395,23 @@ class model_parser {
                 release_subtree(node);
                 return nullptr;
             }
-            node->children[slot] = this->node(child_size, depth + 1);
-            if (!node->children[slot]) {
+            ptrie_node *child = this->node(child_size, depth + 1);
+            if (!child) {
                 release_subtree(node);
                 return nullptr;
             }
+            if (held >> slot & 1u) // the children come in slot order, most where the counts are
+                ptrie_held_children(node)[ptrie_bits_below(node->held, slot)] = child;
+            else
+                ptrie_set_child(node, slot, child);
+            with_child |= 1u << slot;
         }
-        for (int slot = 0; slot < alphabet_size; ++slot) {
-            if (node->counts[slot] > 0 && !node->children[slot]) {
-                set_read_error("letter %c has a count but no child in the node at byte %ld",
-                               ptrie_uncode(slot), node_offset);
-                release_subtree(node);
-                return nullptr;
-            }
+        // Every held slot has a positive count.
+        if (uint32_t missing = held & ~with_child) {
+            set_read_error("letter %c has a count but no child in the node at byte %ld",
+                           ptrie_uncode(__builtin_ctz(missing)), node_offset);
+            release_subtree(node);
+            return nullptr;
         }
         return node;
     }
@@ -352,6 +419,21 @@ class model_parser {
     // After a whole tree: false, with the read error, when two of its words share an id (the
     // completions of a prefix are told apart by it).
     bool word_ids_unique() {
+        // Ids are mostly handed out in turn: one bit per id below a bound tells quickly that
+        // none repeats; the sort finds the pair to name.
+        int32_t largest = 0;
+        for (const word_id_at &word : word_ids)
+            largest = std::max(largest, word.id);
+        if ((size_t)largest <= 16 * word_ids.size() + 4096) {
+            std::vector<bool> seen((size_t)largest + 1);
+            bool repeated = false;
+            for (const word_id_at &word : word_ids) {
+                repeated |= seen[(size_t)word.id];
+                seen[(size_t)word.id] = true;
+            }
+            if (!repeated)
+                return true;
+        }
         std::sort(word_ids.begin(), word_ids.end());
         for (size_t k = 1; k < word_ids.size(); ++k)
             if (word_ids[k].id == word_ids[k - 1].id) {
@@ -401,15 +483,24 @@ struct model_writer {
 
     // The node's block and child entries; its size entry is written by the caller.
     void node(const ptrie_node *node) {
-        int slots = node->alphabet_size + 1;
-        unsigned char *at = room(1 + (size_t)slots * 4 + 4);
+        int letters = node->alphabet_size;
+        unsigned char *at = room(1 + (size_t)(letters + 1) * 4 + 4);
         *at++ = (unsigned char)node->letter;
-        for (int slot = 0; slot < slots; ++slot, at += 4)
-            put_int32(at, node->counts[slot]);
-        put_int32(at, node->word_id);
+        memset(at, 0, (size_t)letters * 4);
+        const uint8_t *held_letters = ptrie_held_letters(node);
+        const int32_t *held_counts = ptrie_held_counts(node);
+        for (int held = 0; held < node->used; ++held)
+            put_int32(at + 4 * held_letters[held], held_counts[held]);
+        at += 4 * letters;
+        put_int32(at, node->end_count);
+        put_int32(at + 4, node->word_id);
         count_one(reachable);
-        for (int slot = 0; slot < slots; ++slot) {
-            const ptrie_node *child = node->children[slot];
+        ptrie_node *const *children = ptrie_held_children(node);
+        int held = 0;
+        for (int slot = 0; slot <= letters; ++slot) {
+            const ptrie_node *child = nullptr;
+            if (held < node->used && held_letters[held] == slot)
+                child = children[held++];
             if (!child) {
                 int32(0);
                 continue;
@@ -424,9 +515,9 @@ struct model_writer {
 // the file, so the walk streams through them once.
 void normalize_subtree(ptrie_node *node) {
     ptrie_normalize_node(node);
-    for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            normalize_subtree(node->children[slot]);
+    for (int held = 0; held < node->used; ++held)
+        if (ptrie_held_children(node)[held])
+            normalize_subtree(ptrie_held_children(node)[held]);
 }
 
 struct attached_refiner {

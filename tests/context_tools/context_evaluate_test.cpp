@@ -40,7 +40,7 @@ TEST(Evaluation, WithoutContextItScoresTheInterfacesOwnLetterProbabilities) {
     double bits = 0.0;
     long long characters = 0;
     for (const std::string &word : text.words) {
-        if (!node_at(lmodel_root, word) || node_at(lmodel_root, word)->counts[26] == 0)
+        if (!node_at(lmodel_root, word) || ptrie_count(node_at(lmodel_root, word), 26) == 0)
             continue;
         double word_bits = 0.0;
         for (size_t typed = 0; typed <= word.size(); ++typed) {

@@ -11,8 +11,8 @@
 static long nodes_of(const ptrie_node *node) {
     long nodes = 1;
     for (int slot = 0; slot < node->alphabet_size; ++slot)
-        if (node->children[slot])
-            nodes += nodes_of(node->children[slot]);
+        if (ptrie_child(node, slot))
+            nodes += nodes_of(ptrie_child(node, slot));
     return nodes;
 }
 

@@ -74,8 +74,8 @@ inline ptrie_node *trie_of(const std::vector<std::string> &words) {
 inline int count_nodes(const ptrie_node *node) {
     int nodes = 1;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            nodes += count_nodes(node->children[slot]);
+        if (ptrie_child(node, slot))
+            nodes += count_nodes(ptrie_child(node, slot));
     return nodes;
 }
 
@@ -84,7 +84,7 @@ inline ptrie_node *node_at(ptrie_node *node, const std::string &word) {
     for (char ch : word) {
         if (!node || !ptrie_isletter(ch))
             return nullptr;
-        node = node->children[ptrie_code(ch)];
+        node = ptrie_child(node, ptrie_code(ch));
     }
     return node;
 }

@@ -38,7 +38,7 @@ void score_word(const char *word, const char *previous, void *context) {
     ptrie_node *node = s.root;
     for (const char *ch = word; *ch && node; ++ch)
         node = plmodel_walk_tree(node, *ch);
-    bool known = node && node->counts[node->alphabet_size] > 0;
+    bool known = node && ptrie_count(node, node->alphabet_size) > 0;
     if (known) {
         result.bits += word_bits(s, word, previous);
         result.characters += (long long)length + 1;

@@ -172,11 +172,11 @@ long long add_list(const char *name, ptrie_node **root) {
 
 void tally(const ptrie_node *node, long long *nodes, long long *distinct) {
     ++*nodes;
-    if (node->counts[node->alphabet_size] > 0)
+    if (ptrie_count(node, node->alphabet_size) > 0)
         ++*distinct;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            tally(node->children[slot], nodes, distinct);
+        if (ptrie_child(node, slot))
+            tally(ptrie_child(node, slot), nodes, distinct);
 }
 
 // ---- The word model ----

@@ -17,11 +17,11 @@ struct trie_release {
 
 void count_nodes(const ptrie_node *node, long long *nodes, long long *words) {
     ++*nodes;
-    if (node->counts[node->alphabet_size] > 0)
+    if (ptrie_count(node, node->alphabet_size) > 0)
         ++*words;
     for (int slot = 0; slot <= node->alphabet_size; ++slot)
-        if (node->children[slot])
-            count_nodes(node->children[slot], nodes, words);
+        if (ptrie_child(node, slot))
+            count_nodes(ptrie_child(node, slot), nodes, words);
 }
 
 } // namespace
