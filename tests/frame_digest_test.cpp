@@ -127,10 +127,7 @@ class FrameDigest : public ::testing::Test {
         draw_every_tick = 1;       // as they were recorded: a frame and a sample every tick
         old_hex_x = old_hex_y = 0;
         cur_pos_x = cur_pos_y = 0;
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
+        open_update_buffers();
         lmodel_root = ptrie_read(HEX_BUILD_DIR "/newmodel.mc");
         ASSERT_NE(lmodel_root, nullptr) << ptrie_read_error();
         ptrie_normalize(lmodel_root);
@@ -144,13 +141,7 @@ class FrameDigest : public ::testing::Test {
         word_table = nullptr;
         prune_sub_tree(lmodel_root);
         lmodel_root = nullptr;
-        ringbuffer_destroy(rxbuf);
-        ringbuffer_destroy(rybuf);
-        rxbuf = rybuf = nullptr;
-        destroy_spline(cspl);
-        cspl = nullptr;
-        destroy_estimator(acc);
-        acc = nullptr;
+        close_update_buffers();
     }
 
     double letter_storage[27];

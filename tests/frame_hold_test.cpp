@@ -44,10 +44,7 @@ class FrameHold : public ::testing::Test {
         reset_interface_state();
         lmodel_root = model;
         letter_probs = letter_storage;
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
+        open_update_buffers();
         word_stage_size = 5;
         probability_forces_on = 0;
         pull_strength = 0.0;
@@ -63,13 +60,7 @@ class FrameHold : public ::testing::Test {
         plmodel_release_completions(word_table);
         word_table = nullptr;
         lmodel_root = nullptr;
-        ringbuffer_destroy(rxbuf);
-        ringbuffer_destroy(rybuf);
-        rxbuf = rybuf = nullptr;
-        destroy_spline(cspl);
-        cspl = nullptr;
-        destroy_estimator(acc);
-        acc = nullptr;
+        close_update_buffers();
         reset_interface_state();
     }
 

@@ -234,10 +234,7 @@ TEST_F(LiveSettings, TheUpdateAfterAChangeLogsIt) {
     double letter_storage[27] = {};
     lmodel_root = model;
     letter_probs = letter_storage;
-    acc = create_estimator(6, 0.95);
-    rxbuf = ringbuffer_create(1000);
-    rybuf = ringbuffer_create(1000);
-    cspl = create_partial_spline(20, 20);
+    open_update_buffers();
     fake_sys_recording = false;
     session_settings study;
     study.log_file = dir + "/log.csv";
@@ -269,13 +266,7 @@ TEST_F(LiveSettings, TheUpdateAfterAChangeLogsIt) {
     plmodel_release_completions(word_table);
     word_table = nullptr;
     lmodel_root = nullptr;
-    ringbuffer_destroy(rxbuf);
-    ringbuffer_destroy(rybuf);
-    rxbuf = rybuf = nullptr;
-    destroy_spline(cspl);
-    cspl = nullptr;
-    destroy_estimator(acc);
-    acc = nullptr;
+    close_update_buffers();
     prune_sub_tree(model);
 }
 

@@ -35,19 +35,10 @@ class PointerControl : public ::testing::Test {
     // Whole updates need the motion history and the path's spline; no model: no completions.
     void SetUp() override {
         reset_interface_state();
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
+        open_update_buffers();
     }
     void TearDown() override {
-        ringbuffer_destroy(rxbuf);
-        ringbuffer_destroy(rybuf);
-        rxbuf = rybuf = nullptr;
-        destroy_spline(cspl);
-        cspl = nullptr;
-        destroy_estimator(acc);
-        acc = nullptr;
+        close_update_buffers();
         reset_interface_state();
         rest_zone_on = quit_symbol_on = 0;
         more_stage_open = 0;

@@ -73,10 +73,7 @@ class TextLayout : public ::testing::Test {
         reset_interface_state();
         lmodel_root = model;
         letter_probs = letter_storage;
-        acc = create_estimator(6, 0.95);
-        rxbuf = ringbuffer_create(1000);
-        rybuf = ringbuffer_create(1000);
-        cspl = create_partial_spline(20, 20);
+        open_update_buffers();
         static const interface_hooks hooks = {draw_the_phrase, nullptr};
         hex_set_hooks(&hooks);
         more_stage_on = 1;
@@ -89,13 +86,7 @@ class TextLayout : public ::testing::Test {
         plmodel_release_completions(word_table);
         word_table = nullptr;
         lmodel_root = nullptr;
-        ringbuffer_destroy(rxbuf);
-        ringbuffer_destroy(rybuf);
-        rxbuf = rybuf = nullptr;
-        destroy_spline(cspl);
-        cspl = nullptr;
-        destroy_estimator(acc);
-        acc = nullptr;
+        close_update_buffers();
         live_settings = {nullptr, nullptr};
         speak_command = nullptr;
         rest_zone_on = 0;

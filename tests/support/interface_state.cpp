@@ -9,6 +9,9 @@
 #include "interface/texts.h"
 #include "interface/word_stage.h"
 #include "motion/dynamics.h"
+#include "motion/ringbuffer.h"
+#include "motion/velocity.h"
+#include "path/spline.h"
 
 void reset_interface_state(void) {
     screen_w = 800;
@@ -41,4 +44,21 @@ void reset_interface_state(void) {
     dynamics_reset();
     edit_init();
     hex_draw_next_frame();
+}
+
+void open_update_buffers(void) {
+    acc = create_estimator(6, 0.95);
+    rxbuf = ringbuffer_create(1000);
+    rybuf = ringbuffer_create(1000);
+    cspl = create_partial_spline(20, 20);
+}
+
+void close_update_buffers(void) {
+    ringbuffer_destroy(rxbuf);
+    ringbuffer_destroy(rybuf);
+    rxbuf = rybuf = nullptr;
+    destroy_spline(cspl);
+    cspl = nullptr;
+    destroy_estimator(acc);
+    acc = nullptr;
 }

@@ -5,3 +5,8 @@
 #pragma once
 
 void reset_interface_state(void);
+
+// What whole updates need beside that state, as start-up makes it: the motion history, the
+// estimator of its derivatives and the predicted path's spline; and their release.
+void open_update_buffers(void);
+void close_update_buffers(void);
