@@ -8,16 +8,16 @@
 # grow: after the first SOAK_WARMUP_SECONDS, the median of the last third of the samples may
 # exceed the median of the first third by SOAK_RSS_GROWTH_KB at most. Medians, because a
 # sanitizer build's allocator moves its memory up and down by megabytes with no trend.
-# With the frame counter (frame_counter.c) preloaded the frames shown are counted; without it
-# they are estimated from the 10 ms tick.
+# With the frame counter (frame_counter.c) preloaded the frames the graphics library copies to
+# the window are counted (frames sent as changed tiles through shared memory are not).
 #
 # With SOAK_FILES=1 the program keeps its files: --out, --log and --learn with a personal model
 # of SOAK_PERSONAL_BYTES made by PERSONAL_MODEL_MAKER (personal_model.cpp), and instead of moving
 # at random SOAK_WRITER (soak_writer.cpp) writes "E", a space, and two backspaces, again and
 # again, steering by the log: every space commits a word that the personal model saves, and
-# every backspace that steps back into the word takes it back and saves again. Memory is then held to SOAK_RSS_GROWTH_PERCENT of
-# what the program has at the end of the warm-up (the median of the last third against that
-# sample), and the personal model must have been saved.
+# every backspace that steps back into the word takes it back and saves again. Memory is then
+# held to SOAK_RSS_GROWTH_PERCENT of what the program has at the end of the warm-up (the median
+# of the last third against that sample), and the personal model must have been saved.
 #
 # Settings (environment):
 #   SOAK_SECONDS        length of the pointer motion in seconds (default 60)
@@ -168,13 +168,15 @@ if ((with_files)); then
 else
     echo "soak: ${elapsed_s} s of motion, $moves pointer moves (seed ${SOAK_SEED:-1})"
 fi
-if [[ -s $work/frames ]]; then
+# The counter sees the copies the graphics library makes; frames sent as changed tiles through
+# shared memory pass it by, and it then counts none.
+if [[ -s $work/frames ]] && (($(frames_now) > 0)); then
     # The count file is brought up to date every hundred frames.
     echo "soak: $frames_during_motion frames shown during the motion (to within 100)," \
         "$((frames_during_motion / (elapsed_s > 0 ? elapsed_s : 1))) a second;" \
         "$(frames_now) in all (the 10 ms tick allows 100 a second)"
 else
-    echo "soak: about $((elapsed_s * 100)) frames at the 10 ms tick (not counted)"
+    echo "soak: frames not counted (sent as changed tiles, past the counter)"
 fi
 # Medians of the first and the last third of the samples after the warm-up.
 read -r early_kb late_kb < <(awk -v warmup="$warmup_seconds" '
