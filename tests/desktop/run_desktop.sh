@@ -79,6 +79,16 @@ start_window() {
 }
 
 received() { cat "$work/$1.txt"; }
+# Waits up to 3 s for window $1 to hold $2: keys typed by the program reach a client later on a
+# loaded machine or under the sanitizers.
+await_received() {
+    local _
+    for _ in $(seq 30); do
+        [[ $(received "$1") == "$2" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 
 # Starts the program with --log and the given options, and waits for its window and its first
@@ -249,19 +259,16 @@ focus_moved)
     start_hex --type
     e2e_centre_in_hexagon
     moves 1 1 1 1
-    sleep 0.3
-    [[ $(received A) == ee ]] || fail "A received '$(received A)' for E E"
+    await_received A ee || fail "A received '$(received A)' for E E"
     xdotool windowactivate --sync "$B_id" 2>/dev/null || xdotool windowfocus --sync "$B_id"
     [[ $(focus_name) == B ]] || fail "the focus went to '$(focus_name)', not B"
     moves 1 2
-    sleep 0.3
-    [[ $(received B) == owno ]] || fail "B received '$(received B)' for O"
+    await_received B owno || fail "B received '$(received B)' for O"
     moves 5 5 5 5 5 4 6
     e2e_wait_for_end "the ending symbol"
     [[ $hex_status -eq 0 ]] || fail "exit status $hex_status"
-    sleep 0.3
     [[ $(cat "$work/out") == E ]] || fail "printed '$(cat "$work/out")'"
-    [[ $(received B) == own ]] || fail "B holds '$(received B)', not 'own'"
+    await_received B own || fail "B holds '$(received B)', not 'own'"
     [[ $(received A) == ee ]] || fail "A holds '$(received A)', not 'ee'"
     echo "A: '$(received A)', B: '$(received B)', printed: '$(cat "$work/out")'"
     ;;
