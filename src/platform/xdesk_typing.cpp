@@ -188,9 +188,10 @@ KeyCode bind_key(Display *desk, KeySym symbol) {
     KeySym pair[2] = {lower, upper};
     XChangeKeyboardMapping(desk, code, 2, pair, 1);
     // The server tells the other programs of the change after the request: a key pressed at
-    // once could reach the focused one before it knows of the binding.
+    // once could reach the focused one before it knows of the binding. 30 ms was seen too short
+    // on a loaded machine (a letter lost); a key is bound once a session, so the wait is rare.
     XSync(desk, False);
-    usleep(30000);
+    usleep(100000);
     bound_keys.push_back(code);
     return code;
 }
