@@ -236,6 +236,16 @@ void yield_to_the_interface() {
     setpriority(PRIO_PROCESS, (id_t)gettid(), 10);
 }
 
+// One try at saving what is unsaved, told and marked as tried; the caller holds no guard.
+void save_once(learner *learning) {
+    std::lock_guard<std::timed_mutex> one(learning->attempt);
+    std::string reason;
+    long covers = 0;
+    outcome result = save_unsaved(learning, &reason, &covers);
+    report(learning, result, reason);
+    mark_tried(learning, covers);
+}
+
 void saving_thread(learner *learning) {
     yield_to_the_interface();
     std::unique_lock<std::mutex> hold(learning->guard);
@@ -255,14 +265,7 @@ void saving_thread(learner *learning) {
             continue;
         learning->pending = false;
         hold.unlock();
-        {
-            std::lock_guard<std::timed_mutex> one(learning->attempt);
-            std::string reason;
-            long covers = 0;
-            outcome result = save_unsaved(learning, &reason, &covers);
-            report(learning, result, reason);
-            mark_tried(learning, covers);
-        }
+        save_once(learning);
         hold.lock();
     }
 }
@@ -310,12 +313,7 @@ void learner_save_soon(learner *learning) {
         return;
     }
     hold.unlock();
-    std::lock_guard<std::timed_mutex> one(learning->attempt);
-    std::string reason;
-    long covers = 0;
-    outcome result = save_unsaved(learning, &reason, &covers);
-    report(learning, result, reason);
-    mark_tried(learning, covers);
+    save_once(learning);
 }
 
 void learner_stop_saving(learner *learning) {

@@ -206,3 +206,15 @@ e2e_steer() {
         sleep 0.2
     done
 }
+
+# Starts the key recorder (key_recorder.cpp: $1) writing what it receives to $2, holding the
+# focus, and waits until it is ready; its process id is left in recorder_pid.
+e2e_start_recorder() {
+    "$1" "$2" >"$work/recorder.out" 2>"$work/recorder.err" &
+    recorder_pid=$!
+    for _ in $(seq 50); do
+        grep -q ready "$work/recorder.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
+}

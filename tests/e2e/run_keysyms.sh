@@ -16,13 +16,7 @@ e2e_init
 recorder_pid=
 trap '[[ -n $recorder_pid ]] && e2e_stop "$recorder_pid"; e2e_cleanup' EXIT
 
-"$recorder" "$work/received" >"$work/recorder.out" 2>"$work/recorder.err" &
-recorder_pid=$!
-for _ in $(seq 50); do
-    grep -q ready "$work/recorder.out" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
+e2e_start_recorder "$recorder" "$work/received"
 # While a client is connected: the server takes its default map back when the last one leaves.
 setxkbmap "$layout" 2>"$work/setxkbmap.err" || fail "setxkbmap $layout: $(cat "$work/setxkbmap.err")"
 setxkbmap -query | grep -q "^layout: *$layout\$" || fail "the map is not $layout: $(setxkbmap -query)"

@@ -41,15 +41,7 @@ expect_rest() {
 }
 
 # The key recorder, holding the focus.
-start_recorder() {
-    "$recorder" "$work/received" >"$work/recorder.out" 2>"$work/recorder.err" &
-    recorder_pid=$!
-    for _ in $(seq 50); do
-        grep -q ready "$work/recorder.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -q ready "$work/recorder.out" || fail "the key recorder did not start"
-}
+start_recorder() { e2e_start_recorder "$recorder" "$work/received"; }
 
 # The pointer above the window centre: E's, as in the pointer-up test.
 write_es() {
