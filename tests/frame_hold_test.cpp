@@ -212,6 +212,37 @@ TEST_F(FrameHold, DrawEveryTickDrawsAndSamplesAtRestToo) {
     }
 }
 
+// At --frame-rate HZ a moving plane gets HZ frames a second, and a tick between two frames
+// decides nothing, so the writing is the frames': the plane sent across the hexagons writes what
+// it writes with a frame every tick.
+TEST_F(FrameHold, AFrameRateDrawsThatManyFramesASecondAndTheSameSymbols) {
+    std::vector<std::string> written_at_every_tick;
+    for (int rate : {FRAME_RATE_MAX, 60, 50, 30}) {
+        TearDown();
+        SetUp();
+        frame_rate = rate;
+        fake_mouse_x = 620; // well out of the dead zone: crossings every few hundred updates
+        fake_mouse_y = 330;
+        const int updates = 1000;
+        const int frames = frames_in(updates);
+        EXPECT_NEAR(frames, updates * rate / 100, 1) << rate << " Hz";
+        std::vector<std::string> written;
+        for (const tick_record &r : records)
+            if (r.symbol && *r.symbol)
+                written.push_back(r.symbol);
+        if (rate == FRAME_RATE_MAX) {
+            written_at_every_tick = written;
+            ASSERT_GE(written.size(), 2u) << "the test's run writes something";
+        } else {
+            EXPECT_EQ(written, written_at_every_tick) << rate << " Hz";
+        }
+        // The first change after the plane stood still is drawn at once.
+        settle_off_window();
+        edit_add_string("T");
+        EXPECT_TRUE(tick()) << rate << " Hz";
+    }
+}
+
 // A held update decides nothing: its record writes no symbol and crosses no hexagon.
 TEST_F(FrameHold, AHeldUpdateRecordsNoCrossing) {
     settle_off_window();

@@ -157,14 +157,15 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(defaults.backspace_prior, 0.05);
     EXPECT_FALSE(defaults.take_word);
     EXPECT_FALSE(defaults.draw_every_tick);
+    EXPECT_EQ(defaults.frame_rate, 100);
 
     hex_options options;
     std::string error;
-    ASSERT_TRUE(
-        parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200", "--text-size=24",
-               "--model", "m.mc", "--pull", "0.5", "--dead-zone=0", "--pull-law", "conditioned",
-               "--backspace-prior=0.1", "--word-stage=3", "--draw-every-tick"},
-              &options, &error))
+    ASSERT_TRUE(parse({"--type", "--rest-zone", "--quit-symbol", "--window", "1600x1200",
+                       "--text-size=24", "--model", "m.mc", "--pull", "0.5", "--dead-zone=0",
+                       "--pull-law", "conditioned", "--backspace-prior=0.1", "--word-stage=3",
+                       "--draw-every-tick", "--frame-rate", "50"},
+                      &options, &error))
         << error;
     EXPECT_TRUE(options.type && options.rest_zone && options.quit_symbol);
     EXPECT_TRUE(options.draw_every_tick);
@@ -177,6 +178,7 @@ TEST(Options, PointerOnlyAndWindowOptions) {
     EXPECT_EQ(options.pull_law, PULL_LAW_CONDITIONED);
     EXPECT_EQ(options.backspace_prior, 0.1);
     EXPECT_EQ(options.word_stage, 3);
+    EXPECT_EQ(options.frame_rate, 50);
 
     struct {
         std::vector<const char *> words;
@@ -199,6 +201,8 @@ TEST(Options, PointerOnlyAndWindowOptions) {
          "--voice takes a voice name of letters, digits, '-', '_' and '+', not 'en;x'"},
         {{"--voice="}, "--voice takes a voice name, not ''"},
         {{"--word-stage", "2.5"}, "--word-stage takes a whole number from 0 to 5, not '2.5'"},
+        {{"--frame-rate", "0"}, "--frame-rate takes a whole number from 1 to 100, not '0'"},
+        {{"--frame-rate", "60.5"}, "--frame-rate takes a whole number from 1 to 100, not '60.5'"},
         {{"--text-size", "12.5"},
          "--text-size takes auto, 0 (the built-in layout) or a whole number from 6 to 200, not "
          "'12.5'"},

@@ -76,6 +76,11 @@ double pull_strength = 1.0;
 int pull_law = PULL_LAW_PLAIN;
 double backspace_prior = 0.05;
 int draw_every_tick = 0;
+int frame_rate = FRAME_RATE_MAX;
+// Frames owed at --frame-rate, in hundredths: each tick adds the rate, a frame costs a hundred;
+// a frame held for want of change keeps at most one owed, so that the first change after a
+// still plane is drawn at once.
+static int frame_credit = FRAME_RATE_MAX;
 
 int prediction_held = 0;
 
@@ -251,6 +256,13 @@ static prediction_basis basis_of(const frame_view &view) {
 void hex_draw_next_frame(void) {
     shown_view.reset();
     sampled_basis.reset();
+    frame_credit = FRAME_RATE_MAX;
+}
+
+// A tick's share of --frame-rate; whether a frame may be drawn at this tick.
+static bool frame_due(void) {
+    frame_credit += std::clamp(frame_rate, 1, FRAME_RATE_MAX);
+    return frame_credit >= FRAME_RATE_MAX;
 }
 
 // A held tick decides nothing and writes nothing.
@@ -291,10 +303,16 @@ void hex_update(void) {
         repaint_screen();
     } else {
         const frame_view view = view_now(rests);
-        if (shown_view && *shown_view == view)
+        const bool due = frame_due();
+        if (shown_view && *shown_view == view) {
+            frame_credit = std::min(frame_credit, FRAME_RATE_MAX);
             hold_frame();
-        else
+        } else if (!due) {
+            hold_frame();
+        } else {
+            frame_credit -= FRAME_RATE_MAX;
             draw_frame(view);
+        }
     }
     if (hooks.after_update) {
         const tick_record tick = hex_tick_record();

@@ -86,6 +86,12 @@ extern double backspace_prior; // --backspace-prior: the backspace's share under
 // --draw-every-tick: a frame every tick, with the completions sampled anew each time. Without it
 // (0) a tick whose frame would show what the last one showed draws nothing (see hex_update).
 extern int draw_every_tick;
+// --frame-rate HZ: while the plane moves, at most this many frames a second (1 to 100); the
+// update still runs every 10 ms, and a tick between frames decides nothing: the crossing it
+// would see is found by the next frame, and the pull keeps the forces of the last frame.
+// 100 (the default): a frame every tick that changes the view.
+extern int frame_rate;
+constexpr int FRAME_RATE_MAX = 100; // a frame a tick
 
 // ---- State written by the tick for the frame ------------------------------------------------
 // Whether the frame keeps the completions, letter probabilities and paths of the frame before

@@ -26,6 +26,7 @@ void apply_options(const hex_options &options) {
     backspace_prior = options.backspace_prior;
     word_stage_size = options.word_stage;
     draw_every_tick = options.draw_every_tick ? 1 : 0;
+    frame_rate = options.frame_rate;
     d_zone = options.dead_zone / 10.0; // the dynamics count in tens of pixels
     // Before the window is open the scale is not known: the font is chosen for the 800 x 600
     // size, and size_texts_to_window settles it.

@@ -25,7 +25,7 @@ const char *options_usage(void) {
            "           [--window WxH | --fullscreen] [--text-size N] [--model FILE] [--pull F]\n"
            "           [--dead-zone PX] [--pull-law plain|conditioned] [--backspace-prior P]\n"
            "           [--take-word] [--word-stage N] [--gaze] [--context FILE | --no-context]\n"
-           "           [--draw-every-tick]\n"
+           "           [--draw-every-tick] [--frame-rate HZ]\n"
            "           [--capitals] [--no-auto-capitals] [--no-double-space]\n"
            "           [--speak [--voice NAME] [--speech-rate WPM]] [--fixed-settings]\n"
            "  --sound          granular sound feedback of the motion\n"
@@ -87,6 +87,9 @@ const char *options_usage(void) {
            "  --draw-every-tick\n"
            "                   a frame every 10 ms, the completions sampled anew each time,\n"
            "                   even while nothing on screen changes\n"
+           "  --frame-rate HZ  at most HZ frames a second while the plane moves (1 to 100;\n"
+           "                   default 100, a frame every 10 ms): less of the processor, a\n"
+           "                   less smooth plane\n"
            "  -h, --help       show this help\n"
            "      --version    show the version\n"
            "A value follows its option as the next word or after '=': --speed=2.\n"
@@ -158,6 +161,7 @@ enum {
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
     OPT_FIXED_SETTINGS,
+    OPT_FRAME_RATE,
     OPT_DRAW_EVERY_TICK,
 };
 
@@ -302,6 +306,14 @@ static option_outcome parse_access_option(int code, const char *value, hex_optio
     case OPT_DRAW_EVERY_TICK:
         options->draw_every_tick = true;
         return TAKEN;
+    case OPT_FRAME_RATE:
+        if (cmdline_number(value, 1, FRAME_RATE_MAX, &number) && number == (int)number) {
+            options->frame_rate = (int)number;
+            return TAKEN;
+        }
+        *error =
+            std::string("--frame-rate takes a whole number from 1 to 100, not '") + value + "'";
+        return REFUSED;
     default:
         return NOT_MINE;
     }
@@ -362,6 +374,7 @@ static const option long_options[] = {
     {"word-stage", required_argument, nullptr, OPT_WORD_STAGE},
     {"gaze", no_argument, nullptr, OPT_GAZE},
     {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
+    {"frame-rate", required_argument, nullptr, OPT_FRAME_RATE},
     {"participant", required_argument, nullptr, OPT_PARTICIPANT},
     {"condition", required_argument, nullptr, OPT_CONDITION},
     {"session", required_argument, nullptr, OPT_SESSION},
@@ -451,6 +464,8 @@ session_settings options_session_settings(const hex_options *options) {
         {"auto_capitals", session_log_flag(!options->capitals && options->auto_capitals)},
         {"double_space", session_log_flag(options->double_space)},
         {"fixed_settings", session_log_flag(options->fixed_settings)},
+        {"frame_rate",
+         options->draw_every_tick ? "every tick" : std::to_string(options->frame_rate)},
     };
     // The model the start-up reads.
     s.model_file =

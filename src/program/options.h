@@ -49,6 +49,7 @@ struct hex_options {
     bool auto_capitals = true;    // --no-auto-capitals: no capital at a sentence's start by itself
     bool double_space = true;     // --no-double-space: two spaces after a word stay two spaces
     bool draw_every_tick = false; // --draw-every-tick: no frame held, the completions resampled
+    int frame_rate = 100; // --frame-rate HZ: frames a second at most while moving (100: every tick)
     // Endings and outputs
     std::string out_file;   // --out FILE: the text kept in FILE while it is written
     bool keep_text = false; // --keep-text: --out on notes.txt of the user's data folder

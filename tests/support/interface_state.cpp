@@ -43,6 +43,8 @@ void reset_interface_state(void) {
     fake_sys_reset();
     dynamics_reset();
     edit_init();
+    draw_every_tick = 0;
+    frame_rate = FRAME_RATE_MAX;
     hex_draw_next_frame();
 }
 

@@ -69,6 +69,8 @@ static const char usage[] =
     "  --draw-every-tick\n"
     "                   as hex --draw-every-tick: no frame held, the completions sampled every\n"
     "                   update (the runs recorded before frames were held)\n"
+    "  --frame-rate HZ  as hex --frame-rate: at most HZ frames a second while the plane\n"
+    "                   moves, 1 to 100 (100)\n"
     "  --profile NAME   a writer: oracle (the default), noisy-oracle (noise 200), sight-gentle,\n"
     "                   sight, anticipating, anticipating-every-tick, gaze, gaze-jittery; the\n"
     "                   options below and those above set its parameters one by one,\n"
@@ -115,6 +117,7 @@ struct hexsim_options {
     bool auto_capitals = true;
     bool double_space = true;
     bool draw_every_tick = false;
+    int frame_rate = FRAME_RATE_MAX;
 };
 
 enum {
@@ -157,6 +160,7 @@ enum {
     OPT_NO_AUTO_CAPITALS,
     OPT_NO_DOUBLE_SPACE,
     OPT_DRAW_EVERY_TICK,
+    OPT_FRAME_RATE,
 };
 
 static const option long_options[] = {
@@ -199,6 +203,7 @@ static const option long_options[] = {
     {"no-auto-capitals", no_argument, nullptr, OPT_NO_AUTO_CAPITALS},
     {"no-double-space", no_argument, nullptr, OPT_NO_DOUBLE_SPACE},
     {"draw-every-tick", no_argument, nullptr, OPT_DRAW_EVERY_TICK},
+    {"frame-rate", required_argument, nullptr, OPT_FRAME_RATE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -409,6 +414,10 @@ static parse_result parse_options(int argc, char **argv, hexsim_options *options
         case OPT_DRAW_EVERY_TICK:
             options->draw_every_tick = true;
             break;
+        case OPT_FRAME_RATE:
+            ok = cmdline_number(optarg, 1, FRAME_RATE_MAX, &value) && value == (int)value;
+            options->frame_rate = ok ? (int)value : options->frame_rate;
+            break;
         case OPT_JITTER:
             ok = cmdline_number(optarg, 0, 200, &options->writer.jitter);
             break;
@@ -579,6 +588,7 @@ int main(int argc, char **argv) {
     rest_zone_on = options.rest_zone ? 1 : 0;
     // Not said in the header: with it the runs recorded before repeat byte for byte.
     draw_every_tick = options.draw_every_tick ? 1 : 0;
+    frame_rate = options.frame_rate;
     completion_samples = options.samples;
     more_stage_on = 1;
     text_case = options.capitals ? TEXT_CASE_CAPITALS : TEXT_CASE_SENTENCE;
@@ -605,6 +615,8 @@ int main(int argc, char **argv) {
         std::printf("pull law conditioned, backspace prior %g\n", options.backspace_prior);
     if (options.word_stage > 0)
         std::printf("word stage %d\n", options.word_stage);
+    if (options.frame_rate != FRAME_RATE_MAX && !options.draw_every_tick)
+        std::printf("frame rate %d\n", options.frame_rate);
     if (lmodel_context)
         std::printf("context %s\n",
                     options.context_file.empty() ? "context.mc" : options.context_file.c_str());
