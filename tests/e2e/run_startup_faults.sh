@@ -59,16 +59,26 @@ for kind in cut flip-header flip-size garbage fifo; do
     else
         damage "$kind" >"$dir/arial.dat"
     fi
-    (cd "$dir" && exec "$hex") >"$work/out" 2>"$work/err" &
-    hex_pid=$!
-    window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
+    # With many X servers starting at once, a fresh one has been seen to refuse a client now
+    # and then; such a start is tried once more, as e2e_start_hex does.
+    for attempt in 1 2; do
+        (cd "$dir" && exec "$hex") >"$work/out" 2>"$work/err" &
+        hex_pid=$!
+        window=
+        for _ in $(seq 100); do
+            window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
+            [[ -n $window ]] && break
+            kill -0 "$hex_pid" 2>/dev/null || break
+            sleep 0.1
+        done
         [[ -n $window ]] && break
-        kill -0 "$hex_pid" 2>/dev/null || break
-        sleep 0.1
+        wait "$hex_pid"
+        status=$?
+        hex_pid=
+        [[ $attempt -eq 1 && $status -eq 255 ]] && grep -q "cannot open the X display" "$work/err" ||
+            fail "font $kind: no window (status $status)"
+        echo "note: font $kind: $(grep 'cannot open' "$work/err"); starting again" >&2
     done
-    [[ -n $window ]] || { wait "$hex_pid"; fail "font $kind: no window (status $?)"; }
     sleep 0.5
     e2e_escape_and_wait
     [[ $hex_status -eq 0 ]] || fail "font $kind: exit status $hex_status"
