@@ -129,6 +129,9 @@ void sys_init(int *w, int *h) {
     changed_tiles_resize(&back_buffer_tiles, screen_buf->w, screen_buf->h);
     sys_shm_present_open(screen_buf); // else the library's copy shows the frames
     sys_take_window_input();
+    // Nothing here uses the library's timers (the main loop counts the ticks itself), and its
+    // timer thread would still wake 36 times a second with nothing to call.
+    remove_timer();
     *w = SCREEN_W;
     *h = SCREEN_H;
 }
