@@ -59,26 +59,9 @@ for kind in cut flip-header flip-size garbage fifo; do
     else
         damage "$kind" >"$dir/arial.dat"
     fi
-    # With many X servers starting at once, a fresh one has been seen to refuse a client now
-    # and then; such a start is tried once more, as e2e_start_hex does.
-    for attempt in 1 2; do
-        (cd "$dir" && exec "$hex") >"$work/out" 2>"$work/err" &
-        hex_pid=$!
-        window=
-        for _ in $(seq 100); do
-            window=$(xdotool search --name "^hex$" 2>/dev/null | head -n 1)
-            [[ -n $window ]] && break
-            kill -0 "$hex_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        [[ -n $window ]] && break
-        wait "$hex_pid"
-        status=$?
-        hex_pid=
-        [[ $attempt -eq 1 && $status -eq 255 ]] && grep -q "cannot open the X display" "$work/err" ||
-            fail "font $kind: no window (status $status)"
-        echo "note: font $kind: $(grep 'cannot open' "$work/err"); starting again" >&2
-    done
+    # From the font's folder with no option, tried once more should the fresh X server refuse
+    # the first start.
+    HEX_WORKDIR=$dir E2E_DEFAULTS=1 e2e_start_hex "$hex"
     sleep 0.5
     e2e_escape_and_wait
     [[ $hex_status -eq 0 ]] || fail "font $kind: exit status $hex_status"
