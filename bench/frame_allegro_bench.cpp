@@ -58,32 +58,31 @@ static void BM_repaint_screen_allegro(benchmark::State &state) {
 }
 BENCHMARK(BM_repaint_screen_allegro)->DenseRange(0, 2);
 
-// The frame with the program's fills; argument 1: the buffer out of the cache at each frame.
-static void BM_repaint_screen_program_fills(benchmark::State &state) {
+// A part of the frame drawn with the program's fills; argument 1: the buffer out of the cache
+// at each frame.
+template <typename Draw> static void time_with_program_fills(benchmark::State &state, Draw draw) {
     set_up("", true);
     const bool cold = state.range(0) != 0;
     state.SetLabel(cold ? "buffer out of the cache" : "buffer in the cache");
     for (auto _ : state) {
         if (cold)
             push_out_of_cache(state);
-        repaint_screen();
+        draw();
         benchmark::ClobberMemory();
     }
+}
+
+static void BM_repaint_screen_program_fills(benchmark::State &state) {
+    time_with_program_fills(state, repaint_screen);
 }
 BENCHMARK(BM_repaint_screen_program_fills)->DenseRange(0, 1);
 
 // The frame's background alone: the clear and the backdrop disc in one pass.
 static void BM_background_pass(benchmark::State &state) {
-    set_up("", true);
-    const bool cold = state.range(0) != 0;
-    state.SetLabel(cold ? "buffer out of the cache" : "buffer in the cache");
-    for (auto _ : state) {
-        if (cold)
-            push_out_of_cache(state);
+    time_with_program_fills(state, [] {
         sys_clear_and_circlefill(screen_buf, makecol32(10, 0, 30), 400, 300, 400,
                                  makecol32(30, 0, 80));
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(BM_background_pass)->DenseRange(0, 1);
 
