@@ -160,7 +160,7 @@ static void create_motion_history(void) {
     rybuf = ringbuffer_create(1000);
 }
 
-static void set_window(int width, int height) {
+void hex_set_window(int width, int height) {
     screen_w = width;
     screen_h = height;
     half_width = screen_w / 2;
@@ -174,7 +174,7 @@ void hex_startup(void) {
     create_motion_history();
     int width, height;
     sys_init(&width, &height);
-    set_window(width, height);
+    hex_set_window(width, height);
     dynamics_scale_start();
     edit_init();
     srand((unsigned)time(nullptr));
@@ -187,7 +187,7 @@ void hex_startup(void) {
 void hex_init_state(int width, int height, const char *model_path) {
     hex_draw_next_frame();
     create_motion_history();
-    set_window(width, height);
+    hex_set_window(width, height);
     edit_init();
     cspl = create_partial_spline(20, 20);
     read_model(model_path ? model_path : find_runtime_file("newmodel.mc"));
@@ -259,10 +259,17 @@ void hex_draw_next_frame(void) {
     frame_credit = FRAME_RATE_MAX;
 }
 
-// A tick's share of --frame-rate; whether a frame may be drawn at this tick.
-static bool frame_due(void) {
+// The tick's share of --frame-rate added; whether this tick draws the frame of its view.
+static bool frame_owed(bool view_changed) {
     frame_credit += std::clamp(frame_rate, 1, FRAME_RATE_MAX);
-    return frame_credit >= FRAME_RATE_MAX;
+    if (!view_changed) {
+        frame_credit = std::min(frame_credit, FRAME_RATE_MAX);
+        return false;
+    }
+    if (frame_credit < FRAME_RATE_MAX)
+        return false;
+    frame_credit -= FRAME_RATE_MAX;
+    return true;
 }
 
 // A held tick decides nothing and writes nothing.
@@ -303,16 +310,10 @@ void hex_update(void) {
         repaint_screen();
     } else {
         const frame_view view = view_now(rests);
-        const bool due = frame_due();
-        if (shown_view && *shown_view == view) {
-            frame_credit = std::min(frame_credit, FRAME_RATE_MAX);
-            hold_frame();
-        } else if (!due) {
-            hold_frame();
-        } else {
-            frame_credit -= FRAME_RATE_MAX;
+        if (frame_owed(!(shown_view && *shown_view == view)))
             draw_frame(view);
-        }
+        else
+            hold_frame();
     }
     if (hooks.after_update) {
         const tick_record tick = hex_tick_record();
