@@ -34,15 +34,6 @@ void draw_the_phrase(void) {
     draw_phrase_line(phrase, 255, 255, 255);
 }
 
-void set_window(int width, int height) {
-    screen_w = width;
-    screen_h = height;
-    half_width = width / 2;
-    half_height = height / 2;
-    pixel_scale = std::min(width / 800.0, height / 600.0);
-    hex_radius = 160.0 * pixel_scale;
-}
-
 // The plane with the cursor in hexagon (1, 0), dy pixels of the 800 x 600 layout below its
 // middle (the plane dy above), the pointer at the screen centre.
 void place_the_cursor(int dy) {
@@ -142,7 +133,7 @@ TEST_F(TextLayout, NoTextCoversAnotherAndTheRestZoneBlocksNoDirection) {
                 for (const auto &stage : stages) {
                     reset_interface_state();
                     more_stage_on = 1;
-                    set_window(window[0], window[1]);
+                    hex_set_window(window[0], window[1]);
                     text_size = large ? 80 : text_size_for_window();
                     SCOPED_TRACE(std::to_string(screen_w) + "x" + std::to_string(screen_h) +
                                  " at " + std::to_string(text_size) + " px, " + stage.what +

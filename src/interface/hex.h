@@ -105,6 +105,8 @@ void hex_startup(void); // everything up to and including the tick timer
 // that drive the interface with no window. model_path: the model file (looked up as the start-up
 // does when null). Window size given in pixels.
 void hex_init_state(int width, int height, const char *model_path);
+// The window's size in pixels, and what is scaled from it (the layout is made for 800 x 600).
+void hex_set_window(int width, int height);
 // Until ended() is non-zero at the loop's test: each turn sleeps until the tick's deadline,
 // handles the window's input and makes the update.
 void hex_main_loop(int (*ended)(void));
