@@ -20,6 +20,22 @@ static void keep(const char *path, const std::string &text) {
     std::fclose(file);
 }
 
+// The key's symbol as the server's map has it now. Xlib's cached map has been seen to miss a key
+// bound just after the whole map changed (its notice never reached the cache), leaving the key
+// without a symbol: a real client that reads the server's map gets the letter.
+static int server_lookup(Display *display, const XKeyEvent &key, char *chars, KeySym *symbol) {
+    int per = 0;
+    KeySym *symbols = XGetKeyboardMapping(display, (KeyCode)key.keycode, 1, &per);
+    if (!symbols)
+        return 0;
+    *symbol = symbols[(key.state & ShiftMask) && per > 1 ? 1 : 0];
+    XFree(symbols);
+    if (*symbol < ' ' || *symbol > '~') // Latin-1's printable ASCII keysyms are the characters
+        return 0;
+    chars[0] = (char)*symbol;
+    return 1;
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: key_recorder FILE\n");
@@ -66,6 +82,8 @@ int main(int argc, char **argv) {
             char chars[8];
             KeySym symbol;
             int n = XLookupString(&event.xkey, chars, sizeof chars, &symbol, nullptr);
+            if (n == 0 && symbol == NoSymbol)
+                n = server_lookup(display, event.xkey, chars, &symbol);
             if (symbol == XK_BackSpace) {
                 if (!text.empty())
                     text.pop_back();
