@@ -53,6 +53,20 @@ e2e_init() {
 # Under heavy load the graphics library has been seen to fail while it connects to the display
 # (a signal, or status 255 now that the failure is checked); such a start is tried once more,
 # and said so with the first start's message.
+# Removes the log files that --log, among the arguments, names (the update file and its phrase
+# file), wherever they are.
+e2e_remove_logs() {
+    while [[ $# -gt 0 ]]; do
+        local file=
+        case $1 in
+        --log) [[ $# -gt 1 ]] && file=$2 && shift ;;
+        --log=*) file=${1#--log=} ;;
+        esac
+        [[ -z $file ]] || rm -f "$file" "${file%.csv}.phrases.csv"
+        shift
+    done
+}
+
 e2e_start_hex() {
     local attempt
     for attempt in 1 2; do
@@ -62,6 +76,7 @@ e2e_start_hex() {
             "($(head -n 1 "$work/err" 2>/dev/null)); starting again" >&2
         # The logs the first start created would be refused as existing files.
         rm -f "$work"/*.csv
+        e2e_remove_logs "$@"
     done
     fail "the program ended at start-up (status $hex_status)"
 }
