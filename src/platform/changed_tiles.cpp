@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 void changed_tiles_resize(changed_tiles *tiles, int width, int height) {
     tiles->width = std::max(0, width);
@@ -25,8 +26,9 @@ void changed_tiles_mark(changed_tiles *tiles, int x1, int y1, int x2, int y2) {
     const unsigned last_column = (unsigned)std::min(tiles->width - 1, x2) / CHANGED_TILE;
     const unsigned first_row = (unsigned)std::max(0, y1) / CHANGED_TILE;
     const unsigned last_row = (unsigned)std::min(tiles->height - 1, y2) / CHANGED_TILE;
-    unsigned char *at = tiles->now.data() + (size_t)first_row * tiles->columns;
-    for (unsigned row = first_row; row <= last_row; row++, at += tiles->columns)
+    const unsigned columns = (unsigned)tiles->columns;
+    unsigned char *at = tiles->now.data() + (size_t)first_row * columns;
+    for (unsigned row = first_row; row <= last_row; row++, at += columns)
         for (unsigned column = first_column; column <= last_column; column++)
             at[column] = 1;
 }
@@ -56,33 +58,41 @@ void changed_tiles_mark_all(changed_tiles *tiles) {
 
 void changed_tiles_next_frame(changed_tiles *tiles, std::vector<tile_rect> *rects) {
     rects->clear();
-    const bool all = tiles->all_now || tiles->all_before;
+    // Locals throughout: a store through a byte pointer may alias any field of *tiles, and the
+    // loops would load the fields again at every tile.
+    const int columns = tiles->columns, rows = tiles->rows;
+    const int width = tiles->width, height = tiles->height;
     const size_t count = tiles->now.size();
+    unsigned char *const now = tiles->now.data(), *const before = tiles->before.data();
     // The tiles to send: drawn on by either frame; then this frame's become the ones before.
-    for (size_t i = 0; i < count; i++) {
-        const unsigned char drawn = tiles->now[i];
-        tiles->now[i] = all ? 1 : drawn | tiles->before[i];
-        tiles->before[i] = drawn;
+    if (tiles->all_now || tiles->all_before) {
+        std::memcpy(before, now, count);
+        std::memset(now, 1, count);
+    } else {
+        for (size_t i = 0; i < count; i++) {
+            const unsigned char drawn = now[i];
+            now[i] = drawn | before[i];
+            before[i] = drawn;
+        }
     }
-    const std::vector<unsigned char> &changed = tiles->now;
     // The runs of the row above that may still grow downwards: their index in rects.
     std::vector<size_t> &open = tiles->open, &still_open = tiles->still_open;
     open.clear();
-    for (int row = 0; row < tiles->rows; row++) {
-        const unsigned char *at = changed.data() + (size_t)row * tiles->columns;
-        const int y = row * CHANGED_TILE, h = std::min(CHANGED_TILE, tiles->height - y);
+    for (int row = 0; row < rows; row++) {
+        const unsigned char *at = now + (size_t)row * columns;
+        const int y = row * CHANGED_TILE, h = std::min(CHANGED_TILE, height - y);
         still_open.clear();
         size_t above = 0;
-        for (int column = 0; column < tiles->columns;) {
+        for (int column = 0; column < columns;) {
             if (!at[column]) {
                 column++;
                 continue;
             }
             int end = column + 1;
-            while (end < tiles->columns && at[end])
+            while (end < columns && at[end])
                 end++;
             const int x = column * CHANGED_TILE;
-            const int w = std::min(end * CHANGED_TILE, tiles->width) - x;
+            const int w = std::min(end * CHANGED_TILE, width) - x;
             while (above < open.size() && (*rects)[open[above]].x < x)
                 above++;
             if (above < open.size() && (*rects)[open[above]].x == x &&
@@ -97,7 +107,7 @@ void changed_tiles_next_frame(changed_tiles *tiles, std::vector<tile_rect> *rect
         }
         open.swap(still_open);
     }
-    std::fill(tiles->now.begin(), tiles->now.end(), 0);
+    std::memset(now, 0, count);
     tiles->all_before = tiles->all_now;
     tiles->all_now = false;
 }
