@@ -27,6 +27,7 @@ void fill_pixels(uint32_t *from, uint32_t *to, uint32_t colour) {
 GFX_VTABLE fast_table;
 void (*library_hfill)(BITMAP *, int, int, int, int) = nullptr;
 void (*library_line)(BITMAP *, int, int, int, int, int) = nullptr;
+void (*library_masked_blit)(BITMAP *, BITMAP *, int, int, int, int, int, int) = nullptr;
 
 // A span of row y put in order and clipped as the library's span fill clips it; false when
 // nothing of it is left.
@@ -55,25 +56,88 @@ void fast_hfill(BITMAP *bitmap, int x1, int y, int x2, int color) {
     fill_pixels(line + x1, line + x2 + 1, static_cast<uint32_t>(color));
 }
 
-// A pixel of a line, stored straight into its row: a memory bitmap has no banks to switch.
-void put_line_pixel(BITMAP *bitmap, int x, int y, int color) {
-    if (x < bitmap->cl || x >= bitmap->cr || y < bitmap->ct || y >= bitmap->cb)
-        return;
-    reinterpret_cast<uint32_t *>(bitmap->line[y])[x] = static_cast<uint32_t>(color);
+// The pixels of the library's walk along a line from (x1, y1) to (x2, y2), both ends included,
+// stored straight into the rows: a memory bitmap has no banks to switch. Along the longer axis
+// one pixel a step; the shorter one steps where the error term is not negative, as the
+// library's does, whichever way the line runs. Clipped pixel by pixel unless every pixel lies
+// within the clip rectangle.
+template <bool clipped>
+void walk_line(BITMAP *bitmap, int x1, int y1, int x2, int y2, uint32_t colour) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    auto put = [bitmap, colour](int x, int y) {
+        if (clipped && (x < bitmap->cl || x >= bitmap->cr || y < bitmap->ct || y >= bitmap->cb))
+            return;
+        reinterpret_cast<uint32_t *>(bitmap->line[y])[x] = colour;
+    };
+    // Steps along the longer axis and, where the error term says, across it.
+    const bool along_rows = ax >= ay;
+    const int steps = along_rows ? ax : ay, rise = along_rows ? ay : ax;
+    const int step_x = along_rows ? sx : 0, step_y = along_rows ? 0 : sy;
+    const int across_x = along_rows ? 0 : sx, across_y = along_rows ? sy : 0;
+    int error = 2 * rise - steps, x = x1, y = y1;
+    for (int k = 0; k <= steps; k++, x += step_x, y += step_y) {
+        put(x, y);
+        if (error >= 0) {
+            x += across_x;
+            y += across_y;
+            error += 2 * rise - 2 * steps;
+        } else {
+            error += 2 * rise;
+        }
+    }
 }
 
-// As the library's line: the library's own walk along it (do_line), the same pixels, each
-// stored by put_line_pixel. Lines along a row or a column, and other drawing modes than solid,
-// go to the library.
+// As the library's line: the same pixels. Lines along a row or a column, and other drawing
+// modes than solid, go to the library.
 void fast_line(BITMAP *bitmap, int x1, int y1, int x2, int y2, int color) {
     if (_drawing_mode != DRAW_MODE_SOLID || x1 == x2 || y1 == y2 || !bitmap->clip) {
         library_line(bitmap, x1, y1, x2, y2, color);
         return;
     }
-    if (std::max(x1, x2) < bitmap->cl || std::min(x1, x2) >= bitmap->cr ||
-        std::max(y1, y2) < bitmap->ct || std::min(y1, y2) >= bitmap->cb)
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (right < bitmap->cl || left >= bitmap->cr || bottom < bitmap->ct || top >= bitmap->cb)
         return;
-    do_line(bitmap, x1, y1, x2, y2, color, put_line_pixel);
+    if (left >= bitmap->cl && right < bitmap->cr && top >= bitmap->ct && bottom < bitmap->cb)
+        walk_line<false>(bitmap, x1, y1, x2, y2, static_cast<uint32_t>(color));
+    else
+        walk_line<true>(bitmap, x1, y1, x2, y2, static_cast<uint32_t>(color));
+}
+
+// As the library's masked blit, which hands it the rectangle already clipped: every pixel of the
+// source but the mask colour, four at a time where a pixel's choice is a blend of the two. A
+// source that is not a 32-bit memory bitmap goes to the library.
+void fast_masked_blit(BITMAP *source, BITMAP *dest, int source_x, int source_y, int dest_x,
+                      int dest_y, int width, int height) {
+    if (!is_memory_bitmap(source) || bitmap_color_depth(source) != 32) {
+        library_masked_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+        return;
+    }
+    constexpr uint32_t mask = MASK_COLOR_32;
+    for (int row = 0; row < height; row++) {
+        const uint32_t *from =
+            reinterpret_cast<const uint32_t *>(source->line[source_y + row]) + source_x;
+        uint32_t *to = reinterpret_cast<uint32_t *>(dest->line[dest_y + row]) + dest_x;
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i masked = _mm_set1_epi32(static_cast<int>(mask));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+            const __m128i keep = _mm_cmpeq_epi32(pixels, masked);
+            if (_mm_movemask_epi8(keep) == 0xffff)
+                continue;
+            __m128i *at = reinterpret_cast<__m128i *>(to + x);
+            const __m128i under = _mm_loadu_si128(at);
+            _mm_storeu_si128(
+                at, _mm_or_si128(_mm_and_si128(keep, under), _mm_andnot_si128(keep, pixels)));
+        }
+#endif
+        for (; x < width; x++)
+            if (from[x] != mask)
+                to[x] = from[x];
+    }
 }
 
 // As the library's clear: the clip rectangle filled.
@@ -160,8 +224,10 @@ void sys_use_fast_fills(BITMAP *bitmap) {
     fast_table = *bitmap->vtable;
     library_hfill = bitmap->vtable->hfill;
     library_line = bitmap->vtable->line;
+    library_masked_blit = bitmap->vtable->masked_blit;
     fast_table.hfill = fast_hfill;
     fast_table.line = fast_line;
+    fast_table.masked_blit = fast_masked_blit;
     fast_table.clear_to_color = fast_clear;
     bitmap->vtable = &fast_table;
 }

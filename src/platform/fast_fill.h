@@ -1,12 +1,13 @@
 // Quicker solid drawing for the 32-bit back buffer, with the same pixels as the library's own:
-// the library fills spans and clears pixel by pixel, these write whole runs sixteen bytes at a
-// time; its lines store each pixel through a bank switch, these straight into the row.
+// the library fills spans, clears and masked blits pixel by pixel, these handle sixteen bytes at
+// a time; its lines call a function for each pixel, which stores it through a bank switch, these
+// walk the line in a loop of their own and store straight into the rows.
 #pragma once
 
 struct BITMAP;
 
-// Gives bitmap (a 32-bit memory bitmap) its own drawing table with the quicker span fill, clear
-// and line; any other bitmap is left as it is.
+// Gives bitmap (a 32-bit memory bitmap) its own drawing table with the quicker span fill, clear,
+// line and masked blit; any other bitmap is left as it is.
 void sys_use_fast_fills(BITMAP *bitmap);
 
 // The pixels of clear_to_color(bitmap, background) followed by circlefill(bitmap, x, y, radius,

@@ -393,6 +393,45 @@ TEST(FastFills, LinesHaveTheLibrarysPixels) {
     destroy_bitmap(library);
 }
 
+// The quicker masked blit leaves the library's pixels: an image with the mask colour in runs
+// and alone, of widths that are and are not a multiple of four, inside, across the border and
+// the clip rectangle, and from a part of the image.
+TEST(FastFills, MaskedBlitHasTheLibrarysPixels) {
+    BITMAP *fast = create_bitmap(203, 151);
+    BITMAP *library = create_bitmap(203, 151);
+    sys_use_fast_fills(fast);
+    BITMAP *image = create_bitmap(37, 23);
+    for (int y = 0; y < image->h; y++)
+        for (int x = 0; x < image->w; x++)
+            putpixel(image, x, y,
+                     (x * 7 + y * 3) % 5 == 0 || (x > 10 && x < 19) ? MASK_COLOR_32
+                                                                    : makecol(x * 6, y * 11, 200));
+    struct {
+        int source_x, source_y, x, y, w, h;
+        bool clip;
+    } blits[] = {{0, 0, 20, 30, 37, 23, false},   {0, 0, -10, -5, 37, 23, false},
+                 {0, 0, 190, 140, 37, 23, false}, {3, 2, 50, 60, 13, 9, false},
+                 {0, 0, 10, 5, 37, 23, true},     {5, 1, 140, 110, 30, 20, true},
+                 {0, 0, 300, 40, 37, 23, false},  {1, 1, 60, 60, 2, 5, false}};
+    for (auto b : blits) {
+        for (BITMAP *to : {fast, library}) {
+            set_clip_rect(to, 0, 0, to->w - 1, to->h - 1);
+            clear_to_color(to, makecol(1, 2, 3));
+            if (b.clip)
+                set_clip_rect(to, 20, 10, 150, 120);
+            if (to == fast)
+                masked_blit(image, to, b.source_x, b.source_y, b.x, b.y, b.w, b.h);
+        }
+        // The library's own masked blit, as the plain table of a bitmap without the quicker one.
+        masked_blit(image, library, b.source_x, b.source_y, b.x, b.y, b.w, b.h);
+        EXPECT_EQ(first_difference(fast, library), "")
+            << b.x << "," << b.y << " " << b.w << "x" << b.h << (b.clip ? " clipped" : "");
+    }
+    destroy_bitmap(image);
+    destroy_bitmap(fast);
+    destroy_bitmap(library);
+}
+
 // The frame's calls through the platform layer, whose clear waits for the next drawing: the
 // same pixels as the library's calls in the same order, whatever follows the clear.
 TEST(FastFills, PutOffClearGivesTheLibrarysFrame) {
