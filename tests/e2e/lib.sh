@@ -47,36 +47,47 @@ e2e_init() {
     export DISPLAY=:$display_number
 }
 
+# The log files a start may create: the CSV files of the test's folder and those that --log,
+# among the arguments, names (the update file and its phrase file), wherever they are; one a line.
+e2e_log_files() {
+    local file
+    for file in "$work"/*.csv; do
+        if [[ -e $file || -L $file ]]; then printf '%s\n' "$file"; fi
+    done
+    while [[ $# -gt 0 ]]; do
+        file=
+        case $1 in
+        --log) [[ $# -gt 1 ]] && file=$2 && shift ;;
+        --log=*) file=${1#--log=} ;;
+        esac
+        if [[ -n $file ]]; then printf '%s\n%s\n' "$file" "${file%.csv}.phrases.csv"; fi
+        shift
+    done
+}
+
 # Starts the program with the given arguments from its own folder (where the build put its
 # run-time files) or from $HEX_WORKDIR when set, stdout and stderr to $work/out and $work/err,
 # and waits for its window. E2E_STDOUT names another standard output ("closed" for none).
 # Under heavy load the graphics library has been seen to fail while it connects to the display
 # (a signal, or status 255 now that the failure is checked); such a start is tried once more,
 # and said so with the first start's message.
-# Removes the log files that --log, among the arguments, names (the update file and its phrase
-# file), wherever they are.
-e2e_remove_logs() {
-    while [[ $# -gt 0 ]]; do
-        local file=
-        case $1 in
-        --log) [[ $# -gt 1 ]] && file=$2 && shift ;;
-        --log=*) file=${1#--log=} ;;
-        esac
-        [[ -z $file ]] || rm -f "$file" "${file%.csv}.phrases.csv"
-        shift
-    done
-}
-
 e2e_start_hex() {
-    local attempt
+    local attempt file before
+    before=$(e2e_log_files "$@" | while IFS= read -r file; do
+        if [[ -e $file || -L $file ]]; then printf '%s\n' "$file"; fi
+    done)
     for attempt in 1 2; do
         e2e_try_start_hex "$@" && return 0
         [[ $hex_status -gt 128 && $attempt -eq 1 ]] || break
         echo "note: the program ended with status $hex_status at start-up" \
             "($(head -n 1 "$work/err" 2>/dev/null)); starting again" >&2
-        # The logs the first start created would be refused as existing files.
-        rm -f "$work"/*.csv
-        e2e_remove_logs "$@"
+        # The logs the first start created would be refused as existing files; what was there
+        # before it (a log the test made, a link to a full device) stays.
+        e2e_log_files "$@" | while IFS= read -r file; do
+            if [[ -f $file && ! -L $file ]] && ! grep -qxF -- "$file" <<<"$before"; then
+                rm -f -- "$file"
+            fi
+        done
     done
     fail "the program ended at start-up (status $hex_status)"
 }
