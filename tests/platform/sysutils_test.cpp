@@ -68,6 +68,15 @@ std::string first_difference(BITMAP *got, BITMAP *want) {
     return "";
 }
 
+// The bitmap as each comparison of the quicker fills starts it: one colour all over, and then
+// clipped to an inner rectangle that parts of the drawing cross, or not.
+void start_comparison(BITMAP *b, bool clip) {
+    set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
+    clear_to_color(b, makecol(1, 2, 3));
+    if (clip)
+        set_clip_rect(b, 20, 10, 150, 120);
+}
+
 TEST(sys_load_font, gives_the_generated_monochrome_font) {
     FONT *large = large_font;
     ASSERT_NE(large, font);
@@ -331,10 +340,7 @@ TEST(FastFills, SamePixelsAsTheLibrary) {
     for (bool one_pass : {false, true})
         for (auto d : discs) {
             for (BITMAP *b : {fast, library}) {
-                set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
-                clear_to_color(b, makecol(1, 2, 3));
-                if (d.clip)
-                    set_clip_rect(b, 20, 10, 150, 120);
+                start_comparison(b, d.clip);
                 if (one_pass && b == fast) {
                     sys_clear_and_circlefill(b, background, d.x, d.y, d.radius, colour);
                 } else {
@@ -377,10 +383,7 @@ TEST(FastFills, LinesHaveTheLibrarysPixels) {
         for (bool clip : {false, true})
             for (const auto &l : lines) {
                 for (BITMAP *b : {fast, library}) {
-                    set_clip_rect(b, 0, 0, b->w - 1, b->h - 1);
-                    clear_to_color(b, makecol(1, 2, 3));
-                    if (clip)
-                        set_clip_rect(b, 20, 10, 150, 120);
+                    start_comparison(b, clip);
                     drawing_mode(mode, nullptr, 0, 0);
                     line(b, l[0], l[1], l[2], l[3], ink);
                     solid_mode();
@@ -414,16 +417,11 @@ TEST(FastFills, MaskedBlitHasTheLibrarysPixels) {
                  {0, 0, 10, 5, 37, 23, true},     {5, 1, 140, 110, 30, 20, true},
                  {0, 0, 300, 40, 37, 23, false},  {1, 1, 60, 60, 2, 5, false}};
     for (auto b : blits) {
+        // The library's own masked blit draws into library, a bitmap without the quicker table.
         for (BITMAP *to : {fast, library}) {
-            set_clip_rect(to, 0, 0, to->w - 1, to->h - 1);
-            clear_to_color(to, makecol(1, 2, 3));
-            if (b.clip)
-                set_clip_rect(to, 20, 10, 150, 120);
-            if (to == fast)
-                masked_blit(image, to, b.source_x, b.source_y, b.x, b.y, b.w, b.h);
+            start_comparison(to, b.clip);
+            masked_blit(image, to, b.source_x, b.source_y, b.x, b.y, b.w, b.h);
         }
-        // The library's own masked blit, as the plain table of a bitmap without the quicker one.
-        masked_blit(image, library, b.source_x, b.source_y, b.x, b.y, b.w, b.h);
         EXPECT_EQ(first_difference(fast, library), "")
             << b.x << "," << b.y << " " << b.w << "x" << b.h << (b.clip ? " clipped" : "");
     }
