@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // Two back buffers: one with the library's own drawing, one with the program's quicker fills
@@ -85,6 +86,17 @@ static void BM_background_pass(benchmark::State &state) {
     });
 }
 BENCHMARK(BM_background_pass)->DenseRange(0, 1);
+
+// The trail of a plane that went up and down along one line, as `cpu_use.sh` writes, drawn with
+// the program's fills: later dots fall on the places of earlier ones.
+static void BM_draw_trail_back_and_forth(benchmark::State &state) {
+    set_up("", true);
+    bench_trail_over(state, [](int i) {
+        const int phase = i % 200;
+        return std::pair{0, 7 * (phase < 100 ? phase : 200 - phase) + 13 * (i / 200)};
+    });
+}
+BENCHMARK(BM_draw_trail_back_and_forth);
 
 // The copy to the window: SCREEN_W is 0 without a graphics driver, so it is timed on its own.
 static void BM_full_window_blit(benchmark::State &state) {

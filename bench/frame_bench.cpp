@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 static void BM_draw_hex_grid(benchmark::State &state) {
     bench_interface("");
@@ -38,19 +39,10 @@ BENCHMARK(BM_draw_trail);
 // far, many of them beyond the fish-eye's floor.
 static void BM_draw_trail_moving(benchmark::State &state) {
     bench_interface("");
-    for (int i = 0; i < 1000; i++) {
-        double angle = i / 50.0, reach = 3.0 * i;
-        ringbuffer_write_data(rxbuf, (int)(reach * std::cos(angle)));
-        ringbuffer_write_data(rybuf, (int)(reach * std::sin(angle)));
-    }
-    for (auto _ : state) {
-        draw_trail();
-        benchmark::ClobberMemory();
-    }
-    for (int i = 0; i <= 1000; i++) { // every slot at rest again, as the other benchmarks expect
-        ringbuffer_write_data(rxbuf, 0);
-        ringbuffer_write_data(rybuf, 0);
-    }
+    bench_trail_over(state, [](int i) {
+        const double angle = i / 50.0, reach = 3.0 * i;
+        return std::pair{(int)(reach * std::cos(angle)), (int)(reach * std::sin(angle))};
+    });
 }
 BENCHMARK(BM_draw_trail_moving);
 
