@@ -47,21 +47,24 @@ e2e_init() {
     export DISPLAY=:$display_number
 }
 
-# The log files a start may create: the CSV files of the test's folder and those that --log,
-# among the arguments, names (the update file and its phrase file), wherever they are; one a line.
+# Those of the log files a start may create that are there now: the CSV files of the test's
+# folder and those that --log, among the arguments, names (the update file and its phrase file),
+# wherever they are; one a line.
 e2e_log_files() {
-    local file
-    for file in "$work"/*.csv; do
+    local file named
+    {
+        printf '%s\n' "$work"/*.csv
+        while [[ $# -gt 0 ]]; do
+            named=
+            case $1 in
+            --log) [[ $# -gt 1 ]] && named=$2 && shift ;;
+            --log=*) named=${1#--log=} ;;
+            esac
+            if [[ -n $named ]]; then printf '%s\n%s\n' "$named" "${named%.csv}.phrases.csv"; fi
+            shift
+        done
+    } | while IFS= read -r file; do
         if [[ -e $file || -L $file ]]; then printf '%s\n' "$file"; fi
-    done
-    while [[ $# -gt 0 ]]; do
-        file=
-        case $1 in
-        --log) [[ $# -gt 1 ]] && file=$2 && shift ;;
-        --log=*) file=${1#--log=} ;;
-        esac
-        if [[ -n $file ]]; then printf '%s\n%s\n' "$file" "${file%.csv}.phrases.csv"; fi
-        shift
     done
 }
 
@@ -73,9 +76,7 @@ e2e_log_files() {
 # and said so with the first start's message.
 e2e_start_hex() {
     local attempt file before
-    before=$(e2e_log_files "$@" | while IFS= read -r file; do
-        if [[ -e $file || -L $file ]]; then printf '%s\n' "$file"; fi
-    done)
+    before=$(e2e_log_files "$@")
     for attempt in 1 2; do
         e2e_try_start_hex "$@" && return 0
         [[ $hex_status -gt 128 && $attempt -eq 1 ]] || break
